@@ -17,6 +17,8 @@
 
 namespace android {
 
+struct InitDataFindings;
+
 // One entry of the decrypt-context table: the decrypt context bound for
 // one key ID (in GUID byte order). A free slot is all zero.
 struct DctSlot {
@@ -98,7 +100,6 @@ private:
         uint32_t encLen;
     };
 
-    struct InitDataFindings;
     InitDataFindings findInitDataFields(const uint8_t *data, uint32_t size) const;
     status_t attachSession(uint32_t sessionNumber);
     status_t bindHeader(const uint8_t *header, uint32_t headerSize);
@@ -112,7 +113,7 @@ private:
                                 const uint8_t *src, const SubSample *subSamples,
                                 uint32_t numSubSamples);
     SampleSums writeDescriptors(const SubSample *subSamples, uint32_t numSubSamples,
-                                bool isWmdrm, bool logSums);
+                                bool isWmdrm);
     void prepareWmdrmSample(const uint8_t *src, uint32_t srcLen);
     int32_t routeSample(const uint8_t *src, void *dst, SampleSums sums);
     int32_t finishTrustedCall(status_t result, uint32_t srcLen);

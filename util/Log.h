@@ -10,8 +10,19 @@
 #define PR_LOG_VERBOSE 1
 #endif
 
+#include <cstdint>
+
 namespace android {
+
 constexpr const char kLogTag[] = "pr_crypto_plugin";
+
+// Arguments for "%ld" and "%lx" that print a 32-bit value the same way on
+// 32-bit ARM, where long is 32 bits, and on a 64-bit host.
+inline long logLong(uint32_t value) { return static_cast<long>(static_cast<int32_t>(value)); }
+inline unsigned long logHex(int32_t value) {
+    return static_cast<unsigned long>(static_cast<uint32_t>(value));
+}
+
 }  // namespace android
 
 #define PR_LOGV(...)                                                          \

@@ -1,0 +1,82 @@
+// The framework's decrypt: serialises the plugin's samples, routes each one
+// to a plain copy, an end-of-stream answer, the secure copy service or
+// trusted decryption, and re-creates a lost session.
+#include <pthread.h>
+
+#include <cstring>
+
+#include "Log.h"
+#include "PRCryptoPlugin.h"
+#include "content_protection.h"
+
+namespace android {
+
+int32_t PRCryptoPlugin::decrypt(bool secure, const uint8_t key[16], const uint8_t iv[16],
+                                Mode mode, const Pattern & /*pattern*/, const void *src,
+                                const SubSample *subSamples, uint32_t numSubSamples, void *dst,
+                                AString * /*errorDetailMsg*/) {
+    pthread_mutex_lock(&mLock);
+    PR_LOGV("PRCryptoPlugin::decrypt, secure = %d, mode = %d", secure ? 1 : 0,
+            static_cast<int>(mode));
+    mSecure = secure ? 1 : 0;
+
+    int32_t result = BAD_VALUE;
+    if (isSampleAcceptable(iv, mode, src, subSamples, numSubSamples, dst)) {
+        const auto *source = static_cast<const uint8_t *>(src);
+        const SampleSums sums =
+            buildDescriptors(mode, key, iv, source, subSamples, numSubSamples);
+        result = routeSample(source, dst, sums);
+    }
+    pthread_mutex_unlock(&mLock);
+    return result;
+}
+
+int32_t PRCryptoPlugin::routeSample(const uint8_t *src, void *dst, SampleSums sums) {
+    if (sums.srcLen != 0 && sums.encLen != 0) {
+        return finishTrustedCall(operate(src, dst, sums.srcLen), sums.srcLen);
+    }
+    if (mSecure == 0) {
+        PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption, src_len = %d, enc_len = %d",
+                static_cast<int>(sums.srcLen), static_cast<int>(sums.encLen));
+        PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption, copy clear data from input to output");
+        if (sums.srcLen != 0) {
+            memmove(dst, src, sums.srcLen);
+        }
+        return static_cast<int32_t>(sums.srcLen);
+    }
+    // Secure from here on: clear and empty samples go to the trusted side
+    // unless the stream is marked as carrying clear video.
+    if (sums.encLen != 0 || mIsClearVideo == 0) {
+        return finishTrustedCall(operate(src, dst, sums.srcLen), sums.srcLen);
+    }
+    if (sums.srcLen == 0) {
+        PR_LOGV("PRCryptoPlugin::decrypt, EoS: src_len = %d, enc_len = %d, isClearVideo = %d",
+                static_cast<int>(sums.srcLen), static_cast<int>(sums.encLen),
+                static_cast<int>(mIsClearVideo));
+        return 0;
+    }
+    PR_LOGV("PRCryptoPlugin::decrypt, start copy clear video data to secure buffer, ES-18134 enc_len = %d, isClearVideo = %d",
+            static_cast<int>(sums.encLen), static_cast<int>(mIsClearVideo));
+    PR_LOGV("PRCryptoPlugin::decrypt, call Content_Protection_Copy");
+    uint32_t copyStatus = 0;
+    const int32_t copied =
+        Content_Protection_Copy(mAppContextId, src, sums.srcLen, dst, 0, &copyStatus, 0);
+    PR_LOGV("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = %d",
+            static_cast<int>(copied));
+    return finishTrustedCall(copied, sums.srcLen);
+}
+
+int32_t PRCryptoPlugin::finishTrustedCall(status_t result, uint32_t srcLen) {
+    if (result == OK) {
+        return static_cast<int32_t>(srcLen);
+    }
+    // 1 and -1 mean the trusted session was lost. The sample is not sent
+    // again: the reopen's status is the answer, 0 when it succeeded.
+    const SampleDescriptor &first = mDescriptors[0];
+    if ((result == 1 || result == -1) && first.encryptedLength + first.encryptedOffset != 0) {
+        return reopenSession();
+    }
+    return result;
+}
+
+}  // namespace android

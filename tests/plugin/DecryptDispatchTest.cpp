@@ -1,0 +1,259 @@
+#include <algorithm>
+#include <cstring>
+
+#include "PluginFixture.h"
+
+namespace testdata {
+namespace {
+
+using android::CryptoPlugin;
+using android::PRCryptoPlugin;
+using android::PRCryptoPluginPeer;
+using SubSamples = std::vector<CryptoPlugin::SubSample>;
+using Calls = std::vector<std::string>;
+
+constexpr uint8_t kIv[16] = {9, 8, 7, 6, 5, 4, 3, 2};
+constexpr int32_t kNoSavedHeader = static_cast<int32_t>(0x8004C013);
+
+class DecryptDispatchTest : public PluginTest {
+protected:
+    static int32_t decrypt(PRCryptoPlugin &plugin, bool secure, const uint8_t *kid,
+                           const SubSamples &layout, const void *src, void *dst,
+                           uint32_t mode = CryptoPlugin::kMode_AES_CTR) {
+        return plugin.decrypt(secure, kid, kIv, static_cast<CryptoPlugin::Mode>(mode), {}, src,
+                              layout.data(), static_cast<uint32_t>(layout.size()), dst, nullptr);
+    }
+};
+
+TEST_F(DecryptDispatchTest, ClearSampleForNormalMemoryIsCopied) {
+    auto plugin = makeBoundPlugin();
+    const Bytes src = patternBytes(300, 1);
+    Bytes dst(301, 0xee);
+    EXPECT_EQ(decrypt(*plugin, false, kKid.data(), {{100, 0}, {200, 0}}, src.data(), dst.data()),
+              300);
+    EXPECT_EQ(Bytes(dst.begin(), dst.end() - 1), src);
+    EXPECT_EQ(dst.back(), 0xee);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, secure = 0, mode = 1", ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, playready content decryption, copy clear data "
+                       "from input to output",
+                       ANDROID_LOG_VERBOSE));
+    EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+}
+
+TEST_F(DecryptDispatchTest, ClearVideoStreamRoutes) {
+    android::PRCryptoPlugin plugin(nullptr, 1);  // marked as clear video
+    SecureBuffer out(64);
+
+    // No bytes at all: end of stream.
+    EXPECT_EQ(decrypt(plugin, true, nullptr, {}, nullptr, out.reference()), 0);
+    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, EoS: src_len = 0, enc_len = 0, isClearVideo = 1",
+                       ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(calls().empty());
+
+    // Clear bytes: moved by the secure copy service.
+    const Bytes src = patternBytes(64, 2);
+    EXPECT_EQ(decrypt(plugin, true, nullptr, {{64, 0}}, src.data(), out.reference()), 64);
+    EXPECT_EQ(out.read(0, 64), src);
+    ASSERT_EQ(calls(), Calls{"Content_Protection_Copy"});
+    const auto copy = swtrusted::journal()[0];
+    EXPECT_EQ(copy.args[0], 0u);
+    EXPECT_EQ(copy.args[1], reinterpret_cast<uintptr_t>(src.data()));
+    EXPECT_EQ(copy.args[2], 64u);
+    EXPECT_EQ(copy.args[3], reinterpret_cast<uintptr_t>(out.reference()));
+    EXPECT_EQ(copy.args[4], 0u);
+    EXPECT_NE(copy.args[5], 0u);
+    EXPECT_EQ(copy.args[6], 0u);
+    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = 0",
+                       ANDROID_LOG_VERBOSE));
+}
+
+TEST_F(DecryptDispatchTest, EncryptedBytesTakePrecedenceOverTheClearVideoMark) {
+    addLicence();
+    android::PRCryptoPlugin plugin(nullptr, 0);
+    PRCryptoPluginPeer(plugin).isClearVideo() = 1;
+    swtrusted::clearJournal();
+    const SubSamples layout = {{10, 90}};
+    const Bytes plain = patternBytes(100, 3);
+    SecureBuffer out(100);
+    EXPECT_EQ(decrypt(plugin, true, kKid.data(), layout, cencTransform(kKey, kIv, layout, plain).data(),
+                      out.reference()),
+              100);
+    EXPECT_EQ(out.read(0, 100), plain);
+}
+
+TEST_F(DecryptDispatchTest, ClearSampleForASecureBufferGoesToTheTrustedSide) {
+    auto plugin = makeBoundPlugin();
+    const Bytes src = patternBytes(40, 4);
+    SecureBuffer out(40);
+    EXPECT_EQ(decrypt(*plugin, true, kKid.data(), {{30, 0}, {10, 0}}, src.data(), out.reference()),
+              40);
+    EXPECT_EQ(out.read(0, 40), src);
+    const auto made = calls();
+    EXPECT_EQ(std::count(made.begin(), made.end(), "playready_reader_decrypt"), 1);
+    PRCryptoPluginPeer peer(*plugin);
+    EXPECT_EQ(peer.descriptor(0).encryptedLength, 0u);
+    EXPECT_EQ(peer.descriptor(1).encryptedLength, 0u);
+}
+
+TEST_F(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {
+    auto plugin = makeBoundPlugin();
+    const SubSamples layout = {{5, 500}};
+    const Bytes plain = patternBytes(505, 5);
+    const Bytes src = cencTransform(kKey, kIv, layout, plain);
+    SecureBuffer out(505);
+    ASSERT_EQ(decrypt(*plugin, true, kKid.data(), layout, src.data(), out.reference()), 505);
+
+    for (int32_t lost : {1, -1}) {
+        SCOPED_TRACE(lost);
+        swtrusted::markContextsLost(lost);
+        swtrusted::clearJournal();
+        log.clear();
+        EXPECT_EQ(decrypt(*plugin, true, kKid.data(), layout, src.data(), out.reference()), 0);
+        EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
+        EXPECT_EQ(swtrusted::liveAppContexts(), 1u);
+        EXPECT_EQ(swtrusted::liveDecryptContexts(), 1u);
+        EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+
+        // The next sample runs on the new session.
+        EXPECT_EQ(decrypt(*plugin, true, kKid.data(), layout, src.data(), out.reference()), 505);
+        EXPECT_EQ(out.read(0, 505), plain);
+    }
+}
+
+TEST_F(DecryptDispatchTest, OtherResultsAreReturnedUnchanged) {
+    auto plugin = makeBoundPlugin();
+    const Bytes src(32, 0);
+    SecureBuffer out(32);
+    struct Case {
+        SubSamples layout;
+        int32_t forced;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {{{0, 32}}, 0x51, 0x51},
+        {{{0, 32}}, -7, -7},
+        // The first record is empty: a lost session is not recovered.
+        {{{0, 0}, {0, 32}}, 1, 1},
+        {{{0, 0}, {0, 32}}, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.forced);
+        swtrusted::forceStatus("playready_reader_decrypt", c.forced);
+        log.clear();
+        EXPECT_EQ(decrypt(*plugin, true, kKid.data(), c.layout, src.data(), out.reference()),
+                  c.result);
+        EXPECT_FALSE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
+        EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+    }
+}
+
+TEST_F(DecryptDispatchTest, RecoveryWithoutSavedHeaderLeavesTheSessionOpen) {
+    android::PRCryptoPlugin plugin(nullptr, 1);
+    const Bytes src(16, 3);
+    SecureBuffer out(16);
+    swtrusted::forceStatus("Content_Protection_Copy", -1);
+    EXPECT_EQ(decrypt(plugin, true, nullptr, {{16, 0}}, src.data(), out.reference()),
+              kNoSavedHeader);
+    EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
+    EXPECT_FALSE(logged("PRCryptoPlugin::closeSession", ANDROID_LOG_DEBUG));
+    EXPECT_EQ(plugin.initCheck(), 0);
+    EXPECT_FALSE(PRCryptoPluginPeer(plugin).isLocked());
+}
+
+TEST_F(DecryptDispatchTest, EmptySampleIsJudgedByTheRecordAnEarlierSampleLeft) {
+    auto plugin = makeBoundPlugin();
+    SecureBuffer out(16);
+    const Bytes src(16, 0);
+    ASSERT_EQ(decrypt(*plugin, true, kKid.data(), {{0, 16}}, src.data(), out.reference()), 16);
+    swtrusted::forceStatus("playready_reader_decrypt", 1);
+    log.clear();
+    EXPECT_EQ(decrypt(*plugin, true, kKid.data(), {}, nullptr, out.reference()), 0);
+    EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
+    EXPECT_TRUE(logged("PRCryptoPlugin::operate - video, in = 0X0, out = 0X" +
+                           [&] {
+                               char hex[16];
+                               std::snprintf(hex, sizeof hex, "%x",
+                                             static_cast<unsigned>(reinterpret_cast<uintptr_t>(
+                                                 out.reference())));
+                               return std::string(hex);
+                           }() + ", len = 0",
+                       ANDROID_LOG_VERBOSE));
+}
+
+// Hostile or broken argument lists: refused before anything is written or
+// called, with the buffers around them untouched.
+TEST_F(DecryptDispatchTest, BadArgumentsAreRefused) {
+    auto plugin = makeBoundPlugin();
+    PRCryptoPluginPeer peer(*plugin);
+    constexpr size_t kGuard = 64;
+    Bytes src(kGuard * 3, 0xa5);
+    Bytes dst(kGuard * 3, 0x5a);
+    const uint8_t *sample = src.data() + kGuard;
+    uint8_t *out = dst.data() + kGuard;
+    const SubSamples many(251, {1, 0});
+    const SubSamples overflowing = {{0x80000000u, 0}, {0x7fffffffu, 1}};
+    const SubSamples overflowingEnc = {{0, 0xffffffffu}, {0, 1}};
+    const SubSamples small = {{4, 4}};
+
+    struct Case {
+        const char *name;
+        const uint8_t *iv;
+        const void *src;
+        const CryptoPlugin::SubSample *subSamples;
+        uint32_t count;
+        void *dst;
+        uint32_t mode;
+    };
+    const Case cases[] = {
+        {"251 subsamples", kIv, sample, many.data(), 251, out, 1},
+        {"sum past 32 bits", kIv, sample, overflowing.data(), 2, out, 1},
+        {"encrypted sum past 32 bits", kIv, sample, overflowingEnc.data(), 2, out, 1},
+        {"wmdrm sum past 32 bits", kIv, sample, overflowing.data(), 2, out, 2},
+        {"null src", kIv, nullptr, small.data(), 1, out, 1},
+        {"null dst", kIv, sample, small.data(), 1, nullptr, 1},
+        {"null subsample list", kIv, sample, nullptr, 3, out, 1},
+        {"null iv", nullptr, sample, small.data(), 1, out, 0},
+    };
+    const auto descriptorsBefore = Bytes(reinterpret_cast<uint8_t *>(&peer.descriptor(0)),
+                                         reinterpret_cast<uint8_t *>(&peer.descriptor(0)) + 26 * 250);
+    const uint32_t countBefore = peer.descriptorCount();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        swtrusted::clearJournal();
+        EXPECT_EQ(plugin->decrypt(true, kKid.data(), c.iv, static_cast<CryptoPlugin::Mode>(c.mode),
+                                  {}, c.src, c.subSamples, c.count, c.dst, nullptr),
+                  -22);
+        EXPECT_EQ(log.texts(ANDROID_LOG_ERROR).size(), 1u);
+        EXPECT_TRUE(calls().empty());
+        EXPECT_FALSE(peer.isLocked());
+        EXPECT_EQ(peer.secure(), 1);
+        EXPECT_EQ(peer.descriptorCount(), countBefore);
+        EXPECT_EQ(Bytes(reinterpret_cast<uint8_t *>(&peer.descriptor(0)),
+                        reinterpret_cast<uint8_t *>(&peer.descriptor(0)) + 26 * 250),
+                  descriptorsBefore);
+        EXPECT_TRUE(std::all_of(src.begin(), src.end(), [](uint8_t b) { return b == 0xa5; }));
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t b) { return b == 0x5a; }));
+    }
+}
+
+TEST_F(DecryptDispatchTest, TwoHundredFiftySubsamplesFitTheTable) {
+    auto plugin = makeBoundPlugin();
+    const SubSamples layout(250, {3, 17});
+    const Bytes plain = patternBytes(250 * 20, 6);
+    SecureBuffer out(plain.size());
+    EXPECT_EQ(decrypt(*plugin, true, kKid.data(), layout,
+                      cencTransform(kKey, kIv, layout, plain).data(), out.reference()),
+              static_cast<int32_t>(plain.size()));
+    EXPECT_EQ(out.read(0, plain.size()), plain);
+    const auto journal = swtrusted::journal();
+    const auto decryptCall = std::find_if(journal.begin(), journal.end(), [](const auto &call) {
+        return call.function == "playready_reader_decrypt";
+    });
+    ASSERT_NE(decryptCall, journal.end());
+    EXPECT_EQ(decryptCall->args[2], 250u);
+}
+
+}  // namespace
+}  // namespace testdata

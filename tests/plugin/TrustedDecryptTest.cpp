@@ -1,0 +1,324 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "PluginFixture.h"
+
+namespace testdata {
+namespace {
+
+using android::CryptoPlugin;
+using android::PRCryptoPlugin;
+using android::PRCryptoPluginPeer;
+using SubSamples = std::vector<CryptoPlugin::SubSample>;
+
+constexpr uint8_t kIv[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+
+size_t totalSize(const SubSamples &layout) {
+    size_t total = 0;
+    for (const auto &s : layout) {
+        total += s.mNumBytesOfClearData + s.mNumBytesOfEncryptedData;
+    }
+    return total;
+}
+
+class TrustedDecryptTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        addLicence();
+        plugin = makePlugin({});
+        swtrusted::clearJournal();
+        log.clear();
+    }
+    int32_t decrypt(bool secure, const Uuid &kid, const SubSamples &layout, const Bytes &src,
+                    void *dst) {
+        return plugin->decrypt(secure, kid.data(), kIv, CryptoPlugin::kMode_AES_CTR, {},
+                               src.data(), layout.data(), layout.size(), dst, nullptr);
+    }
+    // The encrypted form of a deterministic plaintext for `layout`.
+    static Bytes encrypted(const Bytes &plain, const SubSamples &layout, const Key &key = kKey) {
+        return cencTransform(key, kIv, layout, plain);
+    }
+    // The record lengths and destinations of the trusted decrypt calls.
+    static std::vector<std::pair<uint32_t, uint64_t>> decryptCalls(const char *function) {
+        std::vector<std::pair<uint32_t, uint64_t>> out;
+        for (const auto &call : swtrusted::journal()) {
+            if (call.function == function) {
+                uint32_t length = 0;
+                std::memcpy(&length, call.bytes.data(), 4);
+                out.emplace_back(length, call.args.back());
+            }
+        }
+        return out;
+    }
+    std::unique_ptr<PRCryptoPlugin> plugin;
+};
+
+TEST_F(TrustedDecryptTest, VideoDecryptsIntoTheSecureBuffer) {
+    const std::vector<SubSamples> layouts = {
+        {{0, 1000}},
+        {{5, 4091}},
+        {{16, 100}, {8, 40}, {0, 20}, {33, 0}, {7, 1}},
+    };
+    for (const SubSamples &layout : layouts) {
+        SCOPED_TRACE(layout.size());
+        const Bytes plain = patternBytes(totalSize(layout), 3);
+        SecureBuffer out(plain.size());
+        EXPECT_EQ(decrypt(true, kKid, layout, encrypted(plain, layout), out.reference()),
+                  static_cast<int32_t>(plain.size()));
+        EXPECT_EQ(out.read(0, plain.size()), plain);
+    }
+    EXPECT_TRUE(logged("operate:: the playready_reader_decrypt succeeds, and returns = 0",
+                       ANDROID_LOG_VERBOSE));
+}
+
+TEST_F(TrustedDecryptTest, AudioDecryptsInPlace) {
+    const SubSamples layout = {{7, 1200}, {3, 300}};
+    const Bytes plain = patternBytes(totalSize(layout), 4);
+    const Bytes src = encrypted(plain, layout);
+    Bytes dst(plain.size() + 1, 0xee);
+    EXPECT_EQ(decrypt(false, kKid, layout, src, dst.data()), static_cast<int32_t>(plain.size()));
+    EXPECT_EQ(Bytes(dst.begin(), dst.end() - 1), plain);
+    EXPECT_EQ(dst.back(), 0xee);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "PRCryptoPlugin::operate, decrypted audio out[0-7] = 0X%x, 0X%x,0X%x,0X%x,0X%x,"
+                  "0X%x,0X%x,0X%x",
+                  plain[0], plain[1], plain[2], plain[3], plain[4], plain[5], plain[6], plain[7]);
+    EXPECT_TRUE(logged(line, ANDROID_LOG_VERBOSE));
+}
+
+TEST_F(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
+    struct Case {
+        uint32_t length;
+        std::vector<std::pair<uint32_t, uint64_t>> calls;  // record length, dst offset
+        std::vector<int> leftLens;
+    };
+    const Case cases[] = {
+        {2048000, {{2048000, 0}}, {}},
+        {2048001, {{2048000, 0}, {1, 2048000}}, {1, -2047999}},
+        {4096000 + 777, {{2048000, 0}, {2048000, 2048000}, {777, 4096000}},
+         {2048777, 777, -2047223}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        swtrusted::clearJournal();
+        log.clear();
+        const SubSamples layout = {{0, c.length}};
+        const Bytes plain = patternBytes(c.length, 5);
+        SecureBuffer out(c.length);
+        EXPECT_EQ(decrypt(true, kKid, layout, encrypted(plain, layout), out.reference()),
+                  static_cast<int32_t>(c.length));
+        EXPECT_EQ(out.read(0, c.length), plain);
+
+        auto calls = decryptCalls("playready_reader_decrypt");
+        for (auto &call : calls) {
+            call.second -= reinterpret_cast<uintptr_t>(out.reference());
+        }
+        EXPECT_EQ(calls, c.calls);
+        for (const auto &call : swtrusted::journal()) {
+            if (call.function == "playready_reader_decrypt") {
+                EXPECT_EQ(call.args[2], 1u);  // the record count, unchanged
+            }
+        }
+        std::vector<int> leftLens;
+        for (const auto &text : log.texts(ANDROID_LOG_VERBOSE)) {
+            if (text.rfind("PRCryptoPlugin::operate, left_len = ", 0) == 0) {
+                leftLens.push_back(std::stoi(text.substr(36)));
+            }
+        }
+        EXPECT_EQ(leftLens, c.leftLens);
+        EXPECT_EQ(PRCryptoPluginPeer(*plugin).descriptor(0).encryptedLength,
+                  c.calls.back().first);
+        EXPECT_TRUE(logged(c.calls.size() == 1
+                               ? "PRCryptoPlugin::operate, len <= PLAYREADY_ION_VIDEO_BUFFER"
+                               : "PRCryptoPlugin::operate, len > PLAYREADY_ION_VIDEO_BUFFER",
+                           ANDROID_LOG_VERBOSE));
+    }
+}
+
+TEST_F(TrustedDecryptTest, LargeAudioIsHandedOverInChunks) {
+    struct Case {
+        uint32_t length;
+        std::vector<uint32_t> recordLengths;
+        std::vector<int> leftLens;
+    };
+    const Case cases[] = {
+        {49152, {49152}, {}},
+        {49153, {49152, 1}, {1, -49151}},
+        {245760, {49152, 49152, 49152, 49152, 49152}, {196608, 147456, 98304, 49152, 0}},
+        {196609, {49152, 49152, 49152, 49152, 1}, {147457, 98305, 49153, 1, -49151}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        swtrusted::clearJournal();
+        log.clear();
+        const SubSamples layout = {{0, c.length}};
+        const Bytes src = patternBytes(c.length, 6);
+        Bytes dst(c.length);
+        decrypt(false, kKid, layout, src, dst.data());
+        const auto calls = decryptCalls("playready_reader_decrypt_audio");
+        ASSERT_EQ(calls.size(), c.recordLengths.size());
+        for (size_t k = 0; k < calls.size(); ++k) {
+            EXPECT_EQ(calls[k].first, c.recordLengths[k]);
+            EXPECT_EQ(calls[k].second, reinterpret_cast<uintptr_t>(dst.data()) + k * 49152);
+        }
+        std::vector<int> leftLens;
+        for (const auto &text : log.texts(ANDROID_LOG_VERBOSE)) {
+            if (text.rfind("PRCryptoPlugin::operate, left_len = ", 0) == 0) {
+                leftLens.push_back(std::stoi(text.substr(36)));
+            }
+        }
+        EXPECT_EQ(leftLens, c.leftLens);
+    }
+}
+
+TEST_F(TrustedDecryptTest, LastChunkDecidesTheResult) {
+    const SubSamples layout = {{0, 2048001}};
+    const Bytes src(2048001, 1);
+    SecureBuffer out(src.size());
+    swtrusted::forceStatus("playready_reader_decrypt", 0x77);  // the first chunk only
+    EXPECT_EQ(decrypt(true, kKid, layout, src, out.reference()), 2048001);
+    EXPECT_EQ(decryptCalls("playready_reader_decrypt").size(), 2u);
+
+    swtrusted::clearJournal();
+    swtrusted::forceStatus("playready_reader_decrypt", 0x78, 2);
+    EXPECT_EQ(decrypt(true, kKid, layout, src, out.reference()), 0x78);
+    EXPECT_EQ(decryptCalls("playready_reader_decrypt").size(), 2u);
+    EXPECT_TRUE(logged("operate:: the playready_reader_decrypt failed and returns = 120",
+                       ANDROID_LOG_ERROR));
+}
+
+TEST_F(TrustedDecryptTest, AudioFailureLeavesTheCopiedBytes) {
+    const SubSamples layout = {{0, 64}};
+    const Bytes src = patternBytes(64, 7);
+    Bytes dst(64);
+    swtrusted::forceStatus("playready_reader_decrypt_audio", 0x79);
+    EXPECT_EQ(decrypt(false, kKid, layout, src, dst.data()), 0x79);
+    EXPECT_EQ(dst, src);
+    EXPECT_TRUE(logged("operate:: the playready_decrypt_audio failed and returns = 121",
+                       ANDROID_LOG_ERROR));
+    for (const auto &text : log.texts()) {
+        EXPECT_EQ(text.find("decrypted audio"), std::string::npos);
+    }
+}
+
+TEST_F(TrustedDecryptTest, ContextsAreBoundOncePerKeyId) {
+    addLicence(1);
+    const SubSamples layout = {{0, 32}};
+    const Bytes src(32, 0);
+    Bytes dst(32);
+    decrypt(false, kKid, layout, src, dst.data());
+    decrypt(false, numberedKid(1), layout, src, dst.data());
+    PRCryptoPluginPeer peer(*plugin);
+    EXPECT_EQ(peer.slot(0).inUse, 1u);
+    EXPECT_EQ(0, std::memcmp(peer.slot(0).kid, guidOrder(kKid).data(), 16));
+    EXPECT_EQ(0, std::memcmp(peer.slot(1).kid, guidOrder(numberedKid(1)).data(), 16));
+    const uint32_t first = peer.slot(0).decryptContextId;
+    EXPECT_TRUE(swtrusted::isDecryptContextLive(first));
+
+    swtrusted::clearJournal();
+    log.clear();
+    decrypt(false, kKid, layout, src, dst.data());
+    EXPECT_EQ(calls(), std::vector<std::string>{"playready_reader_decrypt_audio"});
+    EXPECT_EQ(swtrusted::journal()[0].args[0], first);
+    EXPECT_TRUE(logged("PRCryptoPlugin::operate, found DCT slot=0, decryptContextID=" +
+                           std::to_string(first),
+                       ANDROID_LOG_VERBOSE));
+}
+
+TEST_F(TrustedDecryptTest, TableFullRefusesTheTwentyFirstKeyId) {
+    const SubSamples layout = {{0, 16}};
+    const Bytes src(16, 0);
+    Bytes dst(16);
+    for (int n = 1; n <= 20; ++n) {
+        addLicence(n);
+        ASSERT_EQ(decrypt(false, numberedKid(n), layout, src, dst.data()), 16);
+    }
+    addLicence(21);
+    swtrusted::clearJournal();
+    EXPECT_EQ(decrypt(false, numberedKid(21), layout, src, dst.data()), -1000);
+    EXPECT_TRUE(logged("PRCryptoPlugin::operate, Failed to get empty DCT slot = -1",
+                       ANDROID_LOG_ERROR));
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(TrustedDecryptTest, FailedBindingsDoNotUseUpTheTable) {
+    const SubSamples layout = {{0, 16}};
+    const Bytes src(16, 0);
+    Bytes dst(16);
+    for (int n = 1; n <= 25; ++n) {  // no licences
+        swtrusted::clearJournal();
+        EXPECT_EQ(decrypt(false, numberedKid(n), layout, src, dst.data()),
+                  swtrusted::kStatusNoLicence);
+        const auto made = calls();
+        EXPECT_EQ(std::count(made.begin(), made.end(), "playready_reader_decrypt_audio"), 0);
+    }
+    EXPECT_TRUE(logged("PRCryptoPlugin::operate, setBindCommit failed, status = " +
+                           std::to_string(swtrusted::kStatusNoLicence),
+                       ANDROID_LOG_ERROR));
+    PRCryptoPluginPeer peer(*plugin);
+    for (int i = 0; i < PRCryptoPlugin::kDctSlotCount; ++i) {
+        EXPECT_EQ(peer.slot(i).inUse, 0u);
+    }
+    addLicence(26);
+    EXPECT_EQ(decrypt(false, numberedKid(26), layout, src, dst.data()), 16);
+}
+
+TEST_F(TrustedDecryptTest, BindingThatClosedTheSessionStillDecrypts) {
+    const SubSamples layout = {{0, 48}};
+    const Bytes plain = patternBytes(48, 8);
+    Bytes dst(48);
+    swtrusted::forceStatus("playready_reinitialize", 2);
+    EXPECT_EQ(decrypt(false, kKid, layout, encrypted(plain, layout), dst.data()), 48);
+    EXPECT_EQ(dst, plain);
+    EXPECT_TRUE(logged("The slot is not in use.", ANDROID_LOG_ERROR));
+    PRCryptoPluginPeer peer(*plugin);
+    EXPECT_EQ(peer.slot(0).inUse, 0u);
+    swtrusted::clearJournal();
+    decrypt(false, kKid, layout, encrypted(plain, layout), dst.data());
+    const auto made = calls();
+    EXPECT_EQ(std::count(made.begin(), made.end(), "playready_reader_bind"), 1);
+}
+
+TEST_F(TrustedDecryptTest, UnknownKeyWithoutApplicationContextUsesTheCurrentContext) {
+    PRCryptoPluginPeer peer(*plugin);
+    peer.decryptContextId() = 4242;
+    const uint32_t app = peer.appContextId();
+    peer.appContextId() = 0;
+    const SubSamples layout = {{0, 16}};
+    Bytes dst(16);
+    decrypt(false, kKid, layout, Bytes(16, 0), dst.data());
+    EXPECT_TRUE(logged("PRCryptoPlugin::operate, decryptContextId=4242, appContextID=0",
+                       ANDROID_LOG_ERROR));
+    ASSERT_EQ(calls(), std::vector<std::string>{"playready_reader_decrypt_audio"});
+    EXPECT_EQ(swtrusted::journal()[0].args[0], 4242u);
+    peer.appContextId() = app;
+}
+
+TEST_F(TrustedDecryptTest, ZeroKeyIdDecryptsWithTheCurrentContext) {
+    const SubSamples layout = {{0, 16}};
+    Bytes dst(16);
+    const Uuid zero{};
+    decrypt(false, zero, layout, Bytes(16, 0), dst.data());
+    EXPECT_TRUE(logged("kid is invalid", ANDROID_LOG_ERROR));
+    ASSERT_EQ(calls(), std::vector<std::string>{"playready_reader_decrypt_audio"});
+    EXPECT_EQ(swtrusted::journal()[0].args[0], 0u);
+}
+
+TEST_F(TrustedDecryptTest, ShortSamplesDumpOnlyTheirBytes) {
+    const SubSamples layout = {{0, 2}};
+    const Bytes src = {0xab, 0x01};
+    SecureBuffer out(2);
+    decrypt(true, kKid, layout, src, out.reference());
+    EXPECT_TRUE(logged("PRCryptoPlugin::operate, in[0-3] = 0Xab, 0X1", ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(logged("PRCryptoPlugin::operate, in last 4-bytes = 0Xab, 0X1",
+                       ANDROID_LOG_VERBOSE));
+    Bytes dst(2);
+    decrypt(false, kKid, layout, src, dst.data());
+    EXPECT_TRUE(logged("PRCryptoPlugin::operate, out[0-7] = 0Xab, 0X1", ANDROID_LOG_VERBOSE));
+}
+
+}  // namespace
+}  // namespace testdata

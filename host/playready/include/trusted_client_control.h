@@ -23,6 +23,7 @@ constexpr int32_t kStatusOutOfBounds = static_cast<int32_t>(0x8004DD04);
 constexpr int32_t kStatusBadArgument = static_cast<int32_t>(0x8004DD05);
 constexpr int32_t kStatusWmdrmUnsupported = static_cast<int32_t>(0x8004DD06);
 constexpr int32_t kStatusNoSuchSession = static_cast<int32_t>(0x8004DD07);
+constexpr int32_t kStatusCipherFailure = static_cast<int32_t>(0x8004DD08);  // OpenSSL failed
 
 constexpr int kForever = -1;
 
@@ -49,7 +50,8 @@ size_t hdcpResetCount();
 
 // Scripting: the next `times` calls (kForever: every call until cleared) of
 // the named function answer `status` and do nothing else. A status of 0
-// makes the call a no-op that succeeds.
+// makes the call a no-op that succeeds: out handles are left unwritten.
+// times 0 drops what was scripted for the function.
 void forceStatus(const std::string &function, int32_t status, int times = 1);
 void clearForcedStatuses();
 

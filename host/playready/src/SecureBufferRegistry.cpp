@@ -43,6 +43,8 @@ struct SecureBufferRegistry::Buffer {
     }
 };
 
+SecureBufferRegistry::SecureBufferRegistry() = default;
+
 SecureBufferRegistry::~SecureBufferRegistry() { clear(); }
 
 void *SecureBufferRegistry::allocate(size_t size) {

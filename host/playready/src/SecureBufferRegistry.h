@@ -23,7 +23,7 @@ struct SecureSpan {
 
 class SecureBufferRegistry {
 public:
-    SecureBufferRegistry() = default;
+    SecureBufferRegistry();  // out of line, where Buffer is complete
     SecureBufferRegistry(const SecureBufferRegistry &) = delete;
     SecureBufferRegistry &operator=(const SecureBufferRegistry &) = delete;
     ~SecureBufferRegistry();

@@ -1,0 +1,97 @@
+#include "SampleLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace swtrusted {
+
+namespace {
+
+// Copies the clear sample bytes [from, to) that fall inside the window
+// [begin, end).
+void copyClear(const uint8_t *in, uint64_t from, uint64_t to, uint64_t begin, uint64_t end,
+               uint8_t *out) {
+    const uint64_t first = std::max(from, begin);
+    const uint64_t last = std::min(to, end);
+    if (first < last) {
+        std::memcpy(out + (first - begin), in + first, static_cast<size_t>(last - first));
+    }
+}
+
+SampleDescriptor readRecord(const SampleDescriptor *table, size_t index) {
+    SampleDescriptor raw;
+    std::memcpy(&raw, reinterpret_cast<const uint8_t *>(table) + index * sizeof raw, sizeof raw);
+    return raw;
+}
+
+}  // namespace
+
+SampleLayout::SampleLayout(const SampleDescriptor *table, uint8_t count)
+    : mTable(table), mCount(count), mFirstLength(readRecord(table, 0).encryptedLength) {}
+
+Subsample SampleLayout::record(size_t index) const {
+    const SampleDescriptor raw = readRecord(mTable, index);
+    Subsample subsample;
+    subsample.begin = raw.encryptedOffset;
+    subsample.length = index == 0 ? mFirstLength : raw.encryptedLength;
+    std::memcpy(subsample.start.iv, raw.iv, sizeof raw.iv);
+    subsample.start.block = raw.blockOffset;
+    subsample.start.byteOffset = raw.byteOffset;
+    subsample.isWmdrm = raw.isWmdrm != 0;
+    return subsample;
+}
+
+bool SampleLayout::hasWmdrmRecord() const {
+    for (size_t i = 0; i < mCount; ++i) {
+        if (record(i).isWmdrm) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SampleLayout::inOrder(uint64_t *sampleEnd) const {
+    uint64_t previousEnd = 0;
+    for (size_t i = 0; i < mCount; ++i) {
+        const Subsample subsample = record(i);
+        if (subsample.begin < previousEnd || subsample.length > UINT64_MAX - subsample.begin) {
+            return false;
+        }
+        previousEnd = subsample.end();
+    }
+    *sampleEnd = previousEnd;
+    return true;
+}
+
+bool SampleLayout::transform(const Key &key, const uint8_t *in, uint64_t begin, uint64_t end,
+                             uint8_t *out) const {
+    uint64_t previousEnd = 0;
+    for (size_t i = 0; i < mCount; ++i) {
+        const Subsample subsample = record(i);
+        copyClear(in, previousEnd, subsample.begin, begin, end, out);
+        const uint64_t first = std::max(subsample.begin, begin);
+        const uint64_t last = std::min(subsample.end(), end);
+        if (first < last &&
+            !applyCtrKeystream(key, subsample.start.advancedBy(first - subsample.begin), in + first,
+                               out + (first - begin), static_cast<size_t>(last - first))) {
+            return false;
+        }
+        previousEnd = subsample.end();
+    }
+    copyClear(in, previousEnd, end, begin, end, out);
+    return true;
+}
+
+bool SampleLayout::decryptInPlace(const Key &key, uint8_t *buffer) const {
+    for (size_t i = 0; i < mCount; ++i) {
+        const Subsample subsample = record(i);
+        uint8_t *bytes = buffer + subsample.begin;
+        if (!applyCtrKeystream(key, subsample.start, bytes, bytes,
+                               static_cast<size_t>(subsample.length))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace swtrusted

@@ -1,0 +1,50 @@
+// The secure copy service: clear bytes from normal memory into a secure
+// buffer, which the caller cannot write itself.
+#include <cstring>
+
+#include "ClientState.h"
+#include "content_protection.h"
+
+namespace swtrusted {
+
+namespace {
+
+int32_t copyIntoSecureBuffer(ClientState &state, uint32_t appContextId, const uint8_t *src,
+                             uint32_t size, void *dst) {
+    if (appContextId != 0) {
+        const AppContext *app = state.handles.findApp(appContextId);
+        if (app == nullptr) {
+            return kStatusBadHandle;
+        }
+        if (app->lostStatus != 0) {
+            return app->lostStatus;
+        }
+    }
+    if (src == nullptr && size > 0) {
+        return kStatusBadArgument;
+    }
+    SecureSpan span;
+    if (!state.buffers.resolve(dst, &span) || !span.fits(size)) {
+        return kStatusOutOfBounds;
+    }
+    if (size > 0) {
+        std::memcpy(span.storage + span.offset, src, size);
+    }
+    return 0;
+}
+
+}  // namespace
+
+}  // namespace swtrusted
+
+extern "C" int32_t Content_Protection_Copy(uint32_t appContextId, const uint8_t *src, uint32_t size,
+                                           void *dst, uint32_t flags, uint32_t *status,
+                                           uint32_t reserved) {
+    using swtrusted::addressOf;
+    return swtrusted::serveCall(
+        "Content_Protection_Copy",
+        {appContextId, addressOf(src), size, addressOf(dst), flags, addressOf(status), reserved},
+        swtrusted::noBytes, [&](swtrusted::ClientState &state) {
+            return swtrusted::copyIntoSecureBuffer(state, appContextId, src, size, dst);
+        });
+}

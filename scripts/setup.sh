@@ -25,6 +25,8 @@ $SUDO apt-get update -qq
 # libgtest-dev) must be at the same version, so they move together.
 # libstdc++6:armhf lets the ARM test binaries run entirely on Debian's armhf
 # runtime under qemu (see cmake/arm-linux-gnueabihf.cmake).
+# libclang-rt-dev holds the sanitizer runtimes, only a recommendation of
+# clang.
 $SUDO apt-get install -y -q --no-install-recommends \
     cmake \
     ninja-build \
@@ -36,6 +38,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libgmock-dev \
     libbenchmark-dev \
     clang \
+    libclang-rt-dev \
     clang-tidy \
     clang-format \
     g++-arm-linux-gnueabihf \

@@ -92,8 +92,8 @@ TEST_F(DecryptDispatchTest, ClearSampleForASecureBufferGoesToTheTrustedSide) {
     const auto made = calls();
     EXPECT_EQ(std::count(made.begin(), made.end(), "playready_reader_decrypt"), 1);
     PRCryptoPluginPeer peer(*plugin);
-    EXPECT_EQ(peer.descriptor(0).encryptedLength, 0u);
-    EXPECT_EQ(peer.descriptor(1).encryptedLength, 0u);
+    EXPECT_EQ(static_cast<uint32_t>(peer.descriptor(0).encryptedLength), 0u);
+    EXPECT_EQ(static_cast<uint32_t>(peer.descriptor(1).encryptedLength), 0u);
 }
 
 TEST_F(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {

@@ -148,7 +148,7 @@ TEST_F(DescriptorTableTest, NoSubsamplesWritesNoRecord) {
     peer.descriptor(0).encryptedLength = 1234;
     EXPECT_EQ(run(1, key, iv, {}), 0);
     EXPECT_EQ(peer.descriptorCount(), 0u);
-    EXPECT_EQ(peer.descriptor(0).encryptedLength, 1234u);
+    EXPECT_EQ(static_cast<uint32_t>(peer.descriptor(0).encryptedLength), 1234u);
     EXPECT_TRUE(logged("iv_temp[0-7] = 0Xa01234567", ANDROID_LOG_VERBOSE));
 }
 

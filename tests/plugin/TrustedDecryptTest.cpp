@@ -129,7 +129,7 @@ TEST_F(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
             }
         }
         EXPECT_EQ(leftLens, c.leftLens);
-        EXPECT_EQ(PRCryptoPluginPeer(*plugin).descriptor(0).encryptedLength,
+        EXPECT_EQ(static_cast<uint32_t>(PRCryptoPluginPeer(*plugin).descriptor(0).encryptedLength),
                   c.calls.back().first);
         EXPECT_TRUE(logged(c.calls.size() == 1
                                ? "PRCryptoPlugin::operate, len <= PLAYREADY_ION_VIDEO_BUFFER"

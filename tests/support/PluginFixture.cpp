@@ -18,7 +18,7 @@ Key numberedKey(int n) {
 }
 
 SecureBuffer::SecureBuffer(size_t size)
-    : mReference(swtrusted::allocateSecureBuffer(size)), mSize(size) {
+    : mReference(swtrusted::allocateSecureBuffer(size)) {
     if (mReference == nullptr) {
         throw std::runtime_error("no secure buffer");
     }

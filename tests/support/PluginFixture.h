@@ -40,7 +40,6 @@ public:
 
 private:
     void *mReference;
-    size_t mSize;
 };
 
 class PluginTest : public ::testing::Test {

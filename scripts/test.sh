@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The whole test run: host debug build with warnings as errors, clang-tidy,
+# the 32-bit ARM build under qemu, the address/undefined sanitizers over the
+# whole suite and the thread sanitizer over the concurrency tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+start=$SECONDS
+
+stage() {
+    echo
+    echo "=== test.sh: $* ($((SECONDS - start)) s)"
+}
+
+build_and_test() {
+    local preset=$1
+    stage "$preset: configure"
+    cmake --preset "$preset" >/dev/null
+    stage "$preset: build"
+    cmake --build --preset "$preset" -j "$jobs"
+    stage "$preset: test"
+    ctest --preset "$preset" -j "$jobs"
+}
+
+build_and_test host-debug
+
+stage "clang-tidy"
+# The per-file "N warnings generated" counts are system-header noise.
+find plugin session decrypt util -name '*.cpp' -print0 | sort -z |
+    xargs -0 -n 4 -P "$jobs" clang-tidy -p build/host-debug --quiet --warnings-as-errors='*' 2>&1 |
+    { grep -v '^[0-9]* warnings generated\.$' || true; }
+
+build_and_test armhf
+build_and_test asan
+# Only the tests labelled concurrency; none yet is not a failure.
+build_and_test tsan
+
+stage "all stages passed"

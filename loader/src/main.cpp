@@ -1,20 +1,26 @@
 // prplay: opens a crypto plugin library as the media framework does and
-// creates one PlayReady plugin through it.
+// plays a protected MP4 through it, or, without an input, only creates one
+// PlayReady plugin.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "ContentKeys.h"
+#include "ExitCodes.h"
 #include "Options.h"
+#include "PlayFile.h"
 #include "PluginLibrary.h"
 #include "host_log.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 2;
-constexpr int kExitFailure = 3;
+using namespace prplay;
 
 bool readFile(const std::string &path, std::vector<unsigned char> *bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -26,14 +32,14 @@ bool readFile(const std::string &path, std::vector<unsigned char> *bytes) {
 }
 
 // Creates one plugin, reports its status and initCheck, destroys it.
-int createOnePlugin(const prplay::LoadedPlugin &loaded, const std::vector<unsigned char> &data) {
+int createOnePlugin(const LoadedPlugin &loaded, const std::vector<unsigned char> &data) {
     android::CryptoPlugin *plugin = nullptr;
     const android::status_t status =
-        loaded.factory->createPlugin(prplay::kPlayReadyUuid, data.empty() ? nullptr : data.data(),
+        loaded.factory->createPlugin(kPlayReadyUuid, data.empty() ? nullptr : data.data(),
                                      static_cast<unsigned int>(data.size()), &plugin);
     printf("createPlugin status %d\n", static_cast<int>(status));
     if (status != android::OK || plugin == nullptr) {
-        return kExitFailure;
+        return kExitPluginFailure;
     }
     android::status_t initCheck = 0;
     const bool known = loaded.library->initCheck(*plugin, &initCheck);
@@ -43,33 +49,57 @@ int createOnePlugin(const prplay::LoadedPlugin &loaded, const std::vector<unsign
         fprintf(stderr, "prplay: the plugin is not the library's PRCryptoPlugin\n");
     }
     delete plugin;
-    return known && initCheck == android::OK ? kExitOk : kExitFailure;
+    return known && initCheck == android::OK ? kExitOk : kExitPluginFailure;
+}
+
+bool collectKeys(const Options &options, std::vector<ContentKey> *keys, std::string *error) {
+    for (const std::string &text : options.keys) {
+        ContentKey key;
+        if (!parseContentKey(text, &key, error)) {
+            return false;
+        }
+        keys->push_back(key);
+    }
+    for (const std::string &path : options.keysFiles) {
+        if (!readContentKeys(path, keys, error)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    prplay::Options options;
+    Options options;
     std::string error;
-    if (!prplay::parseOptions(argc, argv, &options, &error)) {
-        fprintf(stderr, "prplay: %s\n%s\n", error.c_str(), prplay::usage());
+    if (!parseOptions(argc, argv, &options, &error)) {
+        fprintf(stderr, "prplay: %s\n%s\n", error.c_str(), usage());
         return kExitUsage;
     }
     hostlog::setMinPriority(options.minPriority);
+    av_log_set_level(AV_LOG_FATAL);  // prplay reports problems in its own words
 
+    std::vector<ContentKey> keys;
+    if (!collectKeys(options, &keys, &error)) {
+        fprintf(stderr, "prplay: %s\n", error.c_str());
+        return kExitUsage;
+    }
     std::vector<unsigned char> initData;
     if (!options.initData.empty() && !readFile(options.initData, &initData)) {
         fprintf(stderr, "prplay: cannot read %s\n", options.initData.c_str());
         return kExitUsage;
     }
 
-    prplay::LoadedPlugin loaded =
-        prplay::loadSupporting(options.plugin, prplay::kPlayReadyUuid, &error);
+    LoadedPlugin loaded = loadSupporting(options.plugin, kPlayReadyUuid, &error);
     if (loaded.factory == nullptr) {
         fprintf(stderr, "prplay: no plugin for PlayReady:\n%s\n", error.c_str());
-        return kExitFailure;
+        return kExitPluginFailure;
     }
-    printf("plugin %s\n", loaded.library->path().c_str());
-    fflush(stdout);
-    return createOnePlugin(loaded, initData);
+    if (options.input.empty()) {
+        printf("plugin %s\n", loaded.library->path().c_str());
+        fflush(stdout);
+        return createOnePlugin(loaded, initData);
+    }
+    return playFile(options, loaded, keys, initData);
 }

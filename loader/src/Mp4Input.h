@@ -1,0 +1,67 @@
+// Mp4Input: a protected MP4 opened with libavformat. Gives each track's
+// MIME type, the file's PlayReady pssh data, and per packet the encryption
+// description the demuxer read (key ID, IV, subsamples).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ContentKeys.h"
+#include "CryptoAPI.h"
+
+struct AVFormatContext;
+struct AVPacket;
+
+namespace prplay {
+
+struct Track {
+    int index;
+    std::string mime;  // as the framework names it: video/avc, audio/mp4a-latm, ...
+    bool video;
+};
+
+// How one packet is encrypted. `encrypted` false: a clear packet.
+struct SampleEncryption {
+    bool encrypted = false;
+    uint32_t scheme = 0;  // fourcc, big-endian ('cenc', 'cbcs', ...)
+    Bytes16 kid{};
+    uint8_t iv[16] = {};
+    uint32_t ivSize = 0;
+    std::vector<android::CryptoPlugin::SubSample> subSamples;  // empty: whole sample
+};
+
+class Mp4Input {
+public:
+    // open fails with a message for a missing file or one libavformat
+    // cannot read as MP4.
+    static std::unique_ptr<Mp4Input> open(const std::string &path, std::string *error);
+    ~Mp4Input();
+    Mp4Input(const Mp4Input &) = delete;
+    Mp4Input &operator=(const Mp4Input &) = delete;
+
+    AVFormatContext *context() const { return mContext; }
+    const std::vector<Track> &tracks() const { return mTracks; }
+    // The data of the file's PlayReady pssh box; empty when it has none.
+    std::vector<uint8_t> playReadyInitData() const;
+    // The first key ID any track declares; false when none does.
+    bool firstKeyId(Bytes16 *kid) const;
+
+    // readPacket gives the next packet; false at the end or on error
+    // (*error set then).
+    bool readPacket(AVPacket *packet, std::string *error);
+    // Fraction of the file read so far, 0 to 1 (0 when unknown).
+    double progress() const;
+
+    static bool describe(const AVPacket &packet, SampleEncryption *out);
+
+private:
+    explicit Mp4Input(AVFormatContext *context);
+
+    AVFormatContext *mContext;
+    std::vector<Track> mTracks;
+    int64_t mFileSize = 0;
+    int64_t mPosition = 0;
+};
+
+}  // namespace prplay

@@ -1,0 +1,98 @@
+#include "PlaybackReport.h"
+
+#include <cinttypes>
+
+namespace prplay {
+
+namespace {
+
+std::string failureReason(int32_t status) {
+    char text[64];
+    std::snprintf(text, sizeof text, "decrypt answered %d (0x%08x)", static_cast<int>(status),
+                  static_cast<unsigned>(status));
+    return text;
+}
+
+}  // namespace
+
+PlaybackReport::PlaybackReport(const std::vector<Track> &tracks) {
+    for (const Track &track : tracks) {
+        TrackCounts counts;
+        counts.mime = track.mime;
+        mTracks.push_back(counts);
+    }
+}
+
+void PlaybackReport::record(int track, bool secure, uint32_t bytes, const SampleOutcome &outcome) {
+    TrackCounts &counts = mTracks[track];
+    const uint64_t index = counts.samples++;
+    counts.bytes += bytes;
+    counts.recoveries += outcome.recovered ? 1 : 0;
+    switch (outcome.kind) {
+        case SampleOutcome::kClear:
+            ++counts.clear;
+            return;
+        case SampleOutcome::kDecrypted:
+            ++(secure ? counts.secure : counts.normal);
+            ++mStatuses[0];
+            return;
+        case SampleOutcome::kFailed:
+            ++counts.failed;
+            ++mStatuses[outcome.status];
+            addProblem(track, index, failureReason(outcome.status));
+            return;
+        case SampleOutcome::kUndecryptable:
+            ++counts.failed;
+            addProblem(track, index, outcome.reason);
+            return;
+    }
+}
+
+void PlaybackReport::addProblem(int track, uint64_t sample, const std::string &reason) {
+    // Tracks interleave: extend the track's own latest run.
+    for (auto last = mProblems.rbegin(); last != mProblems.rend(); ++last) {
+        if (last->track != track) {
+            continue;
+        }
+        if (last->reason == reason && last->firstSample + last->count == sample) {
+            ++last->count;
+            return;
+        }
+        break;
+    }
+    mProblems.push_back(Problem{track, sample, 1, reason});
+}
+
+void PlaybackReport::printProblems(FILE *out) const {
+    for (const Problem &problem : mProblems) {
+        std::fprintf(out, "prplay: track %d, sample %" PRIu64 ": %" PRIu64 " sample%s not decrypted: %s\n",
+                     problem.track, problem.firstSample, problem.count,
+                     problem.count == 1 ? "" : "s", problem.reason.c_str());
+    }
+}
+
+void PlaybackReport::printSummary(FILE *out, double seconds) const {
+    uint64_t totalBytes = 0;
+    std::fprintf(out, "%-5s %-18s %9s %12s %9s %9s %9s %7s %10s\n", "track", "type", "samples",
+                 "bytes", "clear", "secure", "normal", "failed", "recovered");
+    for (size_t i = 0; i < mTracks.size(); ++i) {
+        const TrackCounts &c = mTracks[i];
+        totalBytes += c.bytes;
+        std::fprintf(out,
+                     "%-5zu %-18s %9" PRIu64 " %12" PRIu64 " %9" PRIu64 " %9" PRIu64 " %9" PRIu64
+                     " %7" PRIu64 " %10" PRIu64 "\n",
+                     i, c.mime.c_str(), c.samples, c.bytes, c.clear, c.secure, c.normal, c.failed,
+                     c.recoveries);
+    }
+    std::fprintf(out, "statuses:");
+    for (const auto &entry : mStatuses) {
+        std::fprintf(out, " %s x%" PRIu64,
+                     entry.first == 0 ? "ok" : std::to_string(entry.first).c_str(), entry.second);
+    }
+    std::fprintf(out, "%s\n", mStatuses.empty() ? " none (no encrypted samples)" : "");
+    const double megabytes = static_cast<double>(totalBytes) / 1e6;
+    std::fprintf(out, "%.1f MB in %.2f s (%.1f MB/s)\n", megabytes, seconds,
+                 seconds > 0 ? megabytes / seconds : 0.0);
+}
+
+}  // namespace prplay

@@ -1,0 +1,54 @@
+// PlaybackReport: what a run did, per track, for the summary and the exit
+// status: samples, bytes, routes, statuses, recoveries, and every sample
+// that could not be decrypted.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Mp4Input.h"
+#include "SampleDecryptor.h"
+
+namespace prplay {
+
+class PlaybackReport {
+public:
+    explicit PlaybackReport(const std::vector<Track> &tracks);
+
+    void record(int track, bool secure, uint32_t bytes, const SampleOutcome &outcome);
+    bool allDecrypted() const { return mProblems.empty(); }
+
+    // Lines naming each failed or undecryptable run of samples.
+    void printProblems(FILE *out) const;
+    void printSummary(FILE *out, double seconds) const;
+
+private:
+    struct TrackCounts {
+        std::string mime;
+        uint64_t samples = 0;
+        uint64_t bytes = 0;
+        uint64_t clear = 0;
+        uint64_t secure = 0;  // decrypted into secure buffers
+        uint64_t normal = 0;  // decrypted into normal memory
+        uint64_t failed = 0;
+        uint64_t recoveries = 0;
+    };
+    // Consecutive samples of one track that failed for the same reason.
+    struct Problem {
+        int track;
+        uint64_t firstSample;
+        uint64_t count;
+        std::string reason;
+    };
+
+    void addProblem(int track, uint64_t sample, const std::string &reason);
+
+    std::vector<TrackCounts> mTracks;
+    std::map<int32_t, uint64_t> mStatuses;  // decrypt's answers, byte counts as 0
+    std::vector<Problem> mProblems;
+};
+
+}  // namespace prplay

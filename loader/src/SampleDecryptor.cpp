@@ -1,0 +1,107 @@
+#include "SampleDecryptor.h"
+
+#include <cstring>
+
+#include "trusted_client_control.h"
+
+namespace prplay {
+
+namespace {
+
+constexpr uint32_t kSchemeCenc = 0x63656e63;  // 'cenc'
+
+std::string fourcc(uint32_t scheme) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>(scheme >> shift);
+        text.push_back(c >= 0x20 && c < 0x7f ? c : '?');
+    }
+    return text;
+}
+
+bool ivRunsPastEightBytes(const SampleEncryption &encryption) {
+    for (uint32_t i = 8; i < 16; ++i) {
+        if (encryption.iv[i] != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+SampleDecryptor::~SampleDecryptor() { swtrusted::freeSecureBuffer(mSecure); }
+
+SampleOutcome SampleDecryptor::decrypt(bool secure, const SampleEncryption &encryption,
+                                       const uint8_t *data, uint32_t size, uint8_t *out) {
+    SampleOutcome outcome;
+    if (!encryption.encrypted) {
+        std::memcpy(out, data, size);
+        return outcome;
+    }
+    if (encryption.scheme != kSchemeCenc) {
+        outcome.kind = SampleOutcome::kUndecryptable;
+        outcome.reason = "encryption scheme " + fourcc(encryption.scheme) + " (only cenc is played)";
+        return outcome;
+    }
+    // The plugin hands IV bytes 0 to 7 to the trusted side, which counts
+    // blocks in the other 8: a 16-byte IV that uses them would give wrong
+    // bytes that look good.
+    if (ivRunsPastEightBytes(encryption)) {
+        outcome.kind = SampleOutcome::kUndecryptable;
+        outcome.reason = "16-byte IV with non-zero bytes 8 to 15";
+        return outcome;
+    }
+
+    void *dst = out;
+    if (secure) {
+        dst = secureBuffer(size);
+        if (dst == nullptr) {
+            outcome.kind = SampleOutcome::kFailed;
+            outcome.status = android::NO_MEMORY;
+            return outcome;
+        }
+    }
+    outcome.status = callDecrypt(secure, encryption, data, size, dst);
+    if (outcome.status == 0 && size != 0) {
+        // The plugin lost its session, re-created it and did not decrypt
+        // this sample: send it once more, as a player does.
+        outcome.recovered = true;
+        outcome.status = callDecrypt(secure, encryption, data, size, dst);
+    }
+    if (outcome.status != static_cast<int32_t>(size)) {
+        outcome.kind = SampleOutcome::kFailed;
+        return outcome;
+    }
+    if (secure && !swtrusted::readSecureBuffer(dst, 0, out, size)) {
+        outcome.kind = SampleOutcome::kFailed;
+        return outcome;
+    }
+    outcome.kind = SampleOutcome::kDecrypted;
+    return outcome;
+}
+
+int32_t SampleDecryptor::callDecrypt(bool secure, const SampleEncryption &encryption,
+                                     const uint8_t *data, uint32_t size, void *dst) {
+    const std::vector<android::CryptoPlugin::SubSample> *layout = &encryption.subSamples;
+    if (layout->empty()) {
+        // No subsamples: the whole sample is encrypted.
+        mWholeSample.assign(1, {0, size});
+        layout = &mWholeSample;
+    }
+    return mPlugin.decrypt(secure, encryption.kid.data(), encryption.iv,
+                           android::CryptoPlugin::kMode_AES_CTR, android::CryptoPlugin::Pattern{},
+                           data, layout->data(), static_cast<uint32_t>(layout->size()), dst,
+                           nullptr);
+}
+
+void *SampleDecryptor::secureBuffer(uint32_t size) {
+    if (mSecure == nullptr || mSecureSize < size) {
+        swtrusted::freeSecureBuffer(mSecure);
+        mSecureSize = size < 4096 ? 4096 : size + size / 4;
+        mSecure = swtrusted::allocateSecureBuffer(mSecureSize);
+    }
+    return mSecure;
+}
+
+}  // namespace prplay

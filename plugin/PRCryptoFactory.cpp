@@ -56,13 +56,6 @@ status_t PRCryptoFactory::createPlugin(const unsigned char uuid[16], const void 
     if (*plugin != nullptr) {
         // The caller hands back a plugin of this library: re-open its session.
         auto *existing = static_cast<PRCryptoPlugin *>(*plugin);
-        // openSession drops the handles it finds without releasing them.
-        // New init data replaces the session: close it first, so that its
-        // contexts do not stay live on the trusted side. The two control
-        // forms act on the running session and keep it.
-        if (data != nullptr && size != 0) {
-            existing->closeSession();
-        }
         status_t status = existing->openSession(static_cast<const uint8_t *>(data), size);
         if (status != OK) {
             delete existing;

@@ -36,6 +36,9 @@ void addLicence(const KeyId &kid, const Key &key,
                 const std::vector<std::string> &rights = {"Play"});
 void removeLicence(const KeyId &kid);
 
+// Application context 0 is the client's default one: always there, never
+// counted by liveAppContexts nor released.
+
 // Trusted sessions 1 to 10 always exist; a session's content is what a
 // binding on a context attached to it uses when no header was set.
 void setSessionContent(uint32_t sessionNumber, const KeyId &kid);

@@ -25,6 +25,9 @@ uint32_t HandleRegistry::createDecrypt(uint32_t appContextId, const Key &key) {
 }
 
 AppContext *HandleRegistry::findApp(uint32_t appContextId) {
+    if (appContextId == 0) {
+        return &mDefaultApp;
+    }
     auto found = mApps.find(appContextId);
     return found == mApps.end() ? nullptr : &found->second;
 }
@@ -55,6 +58,7 @@ void HandleRegistry::markAllLost(int32_t status) {
 }
 
 void HandleRegistry::clear() {
+    mDefaultApp = AppContext{};
     mApps.clear();
     mDecrypts.clear();
 }

@@ -30,7 +30,9 @@ public:
     uint32_t createApp(uint32_t sessionNumber);
     uint32_t createDecrypt(uint32_t appContextId, const Key &key);
 
-    // nullptr for handles that are not live.
+    // nullptr for handles that are not live. Handle 0 is the client's
+    // default application context: always there, never counted or
+    // released. A plugin that dropped its own handle works on it.
     AppContext *findApp(uint32_t appContextId);
     DecryptContext *findDecrypt(uint32_t decryptContextId);
 
@@ -49,6 +51,7 @@ private:
     uint32_t nextHandle();
 
     uint32_t mLastHandle = 0;
+    AppContext mDefaultApp;
     std::map<uint32_t, AppContext> mApps;
     std::map<uint32_t, DecryptContext> mDecrypts;
 };

@@ -11,14 +11,12 @@ namespace {
 
 int32_t copyIntoSecureBuffer(ClientState &state, uint32_t appContextId, const uint8_t *src,
                              uint32_t size, void *dst) {
-    if (appContextId != 0) {
-        const AppContext *app = state.handles.findApp(appContextId);
-        if (app == nullptr) {
-            return kStatusBadHandle;
-        }
-        if (app->lostStatus != 0) {
-            return app->lostStatus;
-        }
+    const AppContext *app = state.handles.findApp(appContextId);
+    if (app == nullptr) {
+        return kStatusBadHandle;
+    }
+    if (app->lostStatus != 0) {
+        return app->lostStatus;
     }
     if (src == nullptr && size > 0) {
         return kStatusBadArgument;

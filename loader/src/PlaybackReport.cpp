@@ -48,6 +48,14 @@ void PlaybackReport::record(int track, bool secure, uint32_t bytes, const Sample
     }
 }
 
+uint64_t PlaybackReport::recoveries() const {
+    uint64_t total = 0;
+    for (const TrackCounts &counts : mTracks) {
+        total += counts.recoveries;
+    }
+    return total;
+}
+
 void PlaybackReport::addProblem(int track, uint64_t sample, const std::string &reason) {
     // Tracks interleave: extend the track's own latest run.
     for (auto last = mProblems.rbegin(); last != mProblems.rend(); ++last) {

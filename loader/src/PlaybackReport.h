@@ -20,6 +20,8 @@ public:
 
     void record(int track, bool secure, uint32_t bytes, const SampleOutcome &outcome);
     bool allDecrypted() const { return mProblems.empty(); }
+    // Samples for which the plugin re-created its session, over all tracks.
+    uint64_t recoveries() const;
 
     // Lines naming each failed or undecryptable run of samples.
     void printProblems(FILE *out) const;

@@ -46,6 +46,9 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libssl-dev:armhf \
     libgtest-dev:armhf \
     libgmock-dev:armhf \
+    libavformat-dev:armhf \
+    libavcodec-dev:armhf \
+    libavutil-dev:armhf \
     libstdc++6:armhf \
     libavformat-dev \
     libavcodec-dev \

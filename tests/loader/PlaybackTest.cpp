@@ -1,5 +1,7 @@
 // The loader's playback road on real media: packets of a file that ffmpeg
 // made, through the plugin and the software trusted client.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -81,7 +83,8 @@ class PlaybackTest : public PluginTest {
 protected:
     static void SetUpTestSuite() {
         av_log_set_level(AV_LOG_QUIET);  // the probe of encrypted video is noisy
-        directory = ::testing::TempDir() + "prplay-playback/";
+        // One directory per process: CTest runs the tests in parallel.
+        directory = ::testing::TempDir() + "prplay-playback-" + std::to_string(getpid()) + "/";
         const std::string make =
             "mkdir -p " + directory + " && cd " + directory + " && " FFMPEG_PATH
             " -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine -t 2"
@@ -90,6 +93,9 @@ protected:
             " -encryption_key " + std::string(kFileKey) + " -encryption_kid " + kFileKid +
             " cenc.mp4";
         ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    static void TearDownTestSuite() {
+        std::system(("rm -rf " + directory).c_str());
     }
     static std::string directory;
 };

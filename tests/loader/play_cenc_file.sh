@@ -4,7 +4,10 @@
 # source; then the failures a user meets: a wrong key, a missing licence,
 # a file that is not MP4, a truncated file.
 set -euo pipefail
-ffmpeg=$1 prplay=$2 plugin=$3 work=$4
+# Arguments: ffmpeg, the plugin, a work directory, then the prplay command
+# (behind an emulator when cross-compiled).
+ffmpeg=$1 plugin=$2 work=$3
+prplay=("${@:4}")
 kid=a7e61c373e219033c21091fa607bf3b8
 key=76a6c65c5ea762046bd749a2e632ccbb
 mkdir -p "$work"
@@ -21,7 +24,7 @@ play_codec() {
         -t 3 -c:v "$codec" -g 25 -c:a aac -x265-params log-level=error clear.mp4
     "$ffmpeg" -v error -y -i clear.mp4 -map 0 -c copy -encryption_scheme cenc-aes-ctr \
         -encryption_key "$key" -encryption_kid "$kid" cenc.mp4
-    "$prplay" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
+    "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
     "$ffmpeg" -v error -y -decryption_key "$key" -i cenc.mp4 -map 0 -c copy ffmpeg.mp4
     diff <(packets clear.mp4) <(packets out.mp4)
     diff <(packets ffmpeg.mp4) <(packets out.mp4)
@@ -48,12 +51,12 @@ expect_exit() {
 }
 wrong=${key%??}00
 expect_exit 4 "is the key for this track wrong" \
-    "$prplay" --plugin "$plugin" --quiet --key "$kid:$wrong" cenc.mp4 -o wrong.mp4
+    "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$wrong" cenc.mp4 -o wrong.mp4
 [ ! -e wrong.mp4 ] || { echo "a wrongly decrypted file was written"; exit 1; }
-expect_exit 4 "no licence for key ID $kid" "$prplay" --plugin "$plugin" --quiet cenc.mp4 -o none.mp4
-expect_exit 1 "cannot open" "$prplay" --plugin "$plugin" --key "$kid:$key" "$0" -o x.mp4
+expect_exit 4 "no licence for key ID $kid" "${prplay[@]}" --plugin "$plugin" --quiet cenc.mp4 -o none.mp4
+expect_exit 1 "cannot open" "${prplay[@]}" --plugin "$plugin" --key "$kid:$key" "$0" -o x.mp4
 head -c 20000 cenc.mp4 > truncated.mp4
-expect_exit 1 "cannot" "$prplay" --plugin "$plugin" --key "$kid:$key" truncated.mp4 -o cut.mp4
+expect_exit 1 "cannot" "${prplay[@]}" --plugin "$plugin" --key "$kid:$key" truncated.mp4 -o cut.mp4
 [ ! -e cut.mp4 ] || { echo "a truncated input gave an output file"; exit 1; }
-expect_exit 1 "No such file" "$prplay" --plugin "$plugin" --key "$kid:$key" missing.mp4 -o x.mp4
+expect_exit 1 "No such file" "${prplay[@]}" --plugin "$plugin" --key "$kid:$key" missing.mp4 -o x.mp4
 echo "failures are reported"

@@ -1,0 +1,49 @@
+#include "BoundPlugin.h"
+
+#include "AllocationCounter.h"
+#include "InitData.h"
+#include "trusted_client_control.h"
+
+namespace benchsupport {
+
+namespace {
+
+// The PlayReady system ID, big-endian, as the framework passes it.
+constexpr unsigned char kPlayReadyUuid[16] = {0x9a, 0x04, 0xf0, 0x79, 0x98, 0x40, 0x42, 0x86,
+                                              0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f, 0x95};
+
+}  // namespace
+
+BoundPlugin::BoundPlugin(PluginVariant variant) {
+    const char *loadError = nullptr;
+    android::CryptoFactory *factory = pluginFactory(variant, &loadError);
+    if (factory == nullptr) {
+        mError = std::string("cannot load the ") + variantName(variant) + " plugin: " + loadError;
+        return;
+    }
+    swtrusted::reset();
+    swtrusted::addLicence(testdata::guidOrder(kKid), kKey);
+    const testdata::Bytes header = testdata::wrmHeader("4.0.0.0", kKid);
+    const uint64_t allocationsBefore = allocationCount();
+    const android::status_t status = factory->createPlugin(
+        kPlayReadyUuid, header.data(), static_cast<unsigned>(header.size()), &mPlugin);
+    if (status != android::OK || mPlugin == nullptr) {
+        mError = "createPlugin failed with status " + std::to_string(status);
+        mPlugin = nullptr;
+        return;
+    }
+    // Creating a plugin allocates it: proof that the counter sees the
+    // loaded library's allocations, which the timed loops rely on.
+    if (allocationCount() == allocationsBefore) {
+        mError = "the allocation counter misses the plugin's allocations";
+        return;
+    }
+    swtrusted::setJournalEnabled(false);
+}
+
+BoundPlugin::~BoundPlugin() {
+    delete mPlugin;
+    swtrusted::clearForcedStatuses();
+}
+
+}  // namespace benchsupport

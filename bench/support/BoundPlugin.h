@@ -1,0 +1,41 @@
+// A freshly reset software client holding the benchmark licence, and a
+// plugin of one variant created through its factory and bound to the key
+// by a PlayReady header, as for a protected stream. The client's journal
+// is off, so that the decrypt path allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "BenchKeys.h"
+#include "CryptoAPI.h"
+#include "PluginLibrary.h"
+#include "Samples.h"
+
+namespace benchsupport {
+
+class BoundPlugin {
+public:
+    explicit BoundPlugin(PluginVariant variant);
+    ~BoundPlugin();
+    BoundPlugin(const BoundPlugin &) = delete;
+    BoundPlugin &operator=(const BoundPlugin &) = delete;
+
+    // Empty when the plugin is ready; otherwise why it is not.
+    const std::string &error() const { return mError; }
+
+    // One AES-CTR sample with the benchmark key ID and IV.
+    int32_t decrypt(bool secure, const Layout &layout, const void *src, void *dst) {
+        return mPlugin->decrypt(secure, kKid.data(), kIv, android::CryptoPlugin::kMode_AES_CTR,
+                                kNoPattern, src, layout.data(),
+                                static_cast<uint32_t>(layout.size()), dst, nullptr);
+    }
+
+private:
+    static constexpr android::CryptoPlugin::Pattern kNoPattern = {0, 0};
+
+    android::CryptoPlugin *mPlugin = nullptr;
+    std::string mError;
+};
+
+}  // namespace benchsupport

@@ -1,0 +1,27 @@
+// The counters every benchmark reports (the CSV output needs one set for
+// all): heap allocations and delivered log lines per iteration of the
+// timed loop. A plugin benchmark fails when its loop allocated.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace benchsupport {
+
+class LoopCounters {
+public:
+    // Right before the timed loop.
+    void start();
+    // Right after it. With `mustNotAllocate`, any allocation fails the run.
+    void finish(benchmark::State &state, bool mustNotAllocate);
+
+    // Log lines delivered during the loop (after finish()).
+    uint64_t lines() const { return mLines; }
+
+private:
+    uint64_t mAllocations = 0;  // start(): the count so far; finish(): the loop's
+    uint64_t mLines = 0;
+};
+
+}  // namespace benchsupport

@@ -1,0 +1,21 @@
+#include "SecureOutput.h"
+
+#include "trusted_client_control.h"
+
+namespace benchsupport {
+
+SecureOutput::SecureOutput(size_t size)
+    : mReference(swtrusted::allocateSecureBuffer(size)), mSize(size) {}
+
+SecureOutput::~SecureOutput() { swtrusted::freeSecureBuffer(mReference); }
+
+Bytes SecureOutput::read() const {
+    Bytes bytes(mSize);
+    if (mReference == nullptr ||
+        !swtrusted::readSecureBuffer(mReference, 0, bytes.data(), bytes.size())) {
+        return {};
+    }
+    return bytes;
+}
+
+}  // namespace benchsupport

@@ -1,0 +1,28 @@
+// A secure buffer of the software client as the decoder's output, freed
+// with the object. Allocate it after the client was reset for the run.
+#pragma once
+
+#include <cstddef>
+
+#include "Samples.h"
+
+namespace benchsupport {
+
+class SecureOutput {
+public:
+    explicit SecureOutput(size_t size);
+    ~SecureOutput();
+    SecureOutput(const SecureOutput &) = delete;
+    SecureOutput &operator=(const SecureOutput &) = delete;
+
+    // The opaque reference the plugin writes through; nullptr if none.
+    void *reference() const { return mReference; }
+    // The buffer's bytes, read back past the plugin (empty on failure).
+    Bytes read() const;
+
+private:
+    void *mReference;
+    size_t mSize;
+};
+
+}  // namespace benchsupport

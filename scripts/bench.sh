@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds a release configuration with the benchmarks into build/bench, runs
+# them and prints the plugin's ratios against memcpy, the raw cipher and its
+# own compiled-out logging, all from the one run.
+#   scripts/bench.sh          full run: 5 repetitions, interleaved, medians
+#   scripts/bench.sh --smoke  a few seconds: proves they build, check and run
+# Exits non-zero when a benchmark's check fails or a timed loop allocates;
+# unmet goals are shown in the table only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+case "${1:-}" in
+    "") mode=full ;;
+    --smoke) mode=smoke ;;
+    *)
+        echo "usage: scripts/bench.sh [--smoke]" >&2
+        exit 2
+        ;;
+esac
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPR_BUILD_BENCHMARKS=ON \
+    -DBUILD_TESTING=OFF -DPR_BUILD_LOADER=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target prbench
+
+if [ "$mode" = smoke ]; then
+    run_args=(--benchmark_min_time=0.01)
+else
+    # Interleaved repetitions spread a machine's slow phases over every
+    # benchmark instead of one.
+    run_args=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+        --benchmark_report_aggregates_only=true)
+fi
+
+results="$build/results.csv"
+"$build/bench/prbench" "${run_args[@]}" \
+    --benchmark_out="$results" --benchmark_out_format=csv
+
+echo
+echo "=== bench.sh: $mode run on $(nproc) CPUs (ratios from this run; absolute numbers are noise)"
+awk -f bench/ratio_table.awk "$results"

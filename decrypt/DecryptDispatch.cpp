@@ -16,6 +16,7 @@ int32_t PRCryptoPlugin::decrypt(bool secure, const uint8_t key[16], const uint8_
                                 const SubSample *subSamples, uint32_t numSubSamples, void *dst,
                                 AString * /*errorDetailMsg*/) {
     pthread_mutex_lock(&mLock);
+    refreshVerboseLoggable();
     PR_LOGV("PRCryptoPlugin::decrypt, secure = %d, mode = %d", secure ? 1 : 0,
             static_cast<int>(mode));
     mSecure = secure ? 1 : 0;

@@ -33,7 +33,7 @@ void formatShortDump(char (&text)[64], const uint8_t *bytes, uint32_t count) {
 }
 
 void logVideoInput(const uint8_t *src, uint32_t len) {
-    if (!PR_LOG_VERBOSE) {
+    if (!verboseLogging()) {
         return;
     }
     if (len >= 4) {
@@ -51,7 +51,7 @@ void logVideoInput(const uint8_t *src, uint32_t len) {
 }
 
 void logAudioOutput(const uint8_t *dst, uint32_t len) {
-    if (!PR_LOG_VERBOSE) {
+    if (!verboseLogging()) {
         return;
     }
     if (len >= 8) {
@@ -69,7 +69,7 @@ void logAudioOutput(const uint8_t *dst, uint32_t len) {
 }
 
 void logDecryptedAudio(const uint8_t *dst, uint32_t len) {
-    if (!PR_LOG_VERBOSE) {
+    if (!verboseLogging()) {
         return;
     }
     if (len >= 8) {

@@ -9,6 +9,7 @@ namespace android {
 
 status_t PRCryptoPlugin::closeSession() {
     PR_LOGD("PRCryptoPlugin::closeSession");
+    refreshVerboseLoggable();  // the sweep's lines are verbose
     for (int32_t slot = 0; slot < kDctSlotCount; ++slot) {
         uint32_t slotContextId = 0;
         if (DCT_GetValue(slot, nullptr, &slotContextId) != 0) {

@@ -2,6 +2,7 @@
 // logger so that each message stays a literal at its call site. The verbose
 // per-sample lines can be compiled out (PR_LOG_VERBOSE=0), the platform's
 // usual release-build switch; the `if` keeps their format checks either way.
+// Filtered verbose lines cost one flag test each.
 #pragma once
 
 #include "android_log.h"
@@ -10,11 +11,23 @@
 #define PR_LOG_VERBOSE 1
 #endif
 
+#include <atomic>
 #include <cstdint>
 
 namespace android {
 
 constexpr const char kLogTag[] = "pr_crypto_plugin";
+
+// Whether the logger writes verbose lines under kLogTag, asked once per
+// sample: a filtered verbose line then costs neither its arguments nor a
+// call into the logger. A cache of the logger's setting, shared by all
+// plugins; true until first asked.
+extern std::atomic<bool> gVerboseLoggable;
+void refreshVerboseLoggable();
+
+inline bool verboseLogging() {
+    return PR_LOG_VERBOSE && gVerboseLoggable.load(std::memory_order_relaxed);
+}
 
 // Arguments for "%ld" and "%lx" that print a 32-bit value the same way on
 // 32-bit ARM, where long is 32 bits, and on a 64-bit host.
@@ -27,7 +40,7 @@ inline unsigned long logHex(int32_t value) {
 
 #define PR_LOGV(...)                                                          \
     do {                                                                      \
-        if (PR_LOG_VERBOSE)                                                   \
+        if (::android::verboseLogging())                                      \
             __android_log_print(ANDROID_LOG_VERBOSE, ::android::kLogTag, __VA_ARGS__); \
     } while (0)
 #define PR_LOGD(...) __android_log_print(ANDROID_LOG_DEBUG, ::android::kLogTag, __VA_ARGS__)

@@ -41,6 +41,18 @@ TEST_F(DecryptDispatchTest, ClearSampleForNormalMemoryIsCopied) {
     EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
 }
 
+TEST_F(DecryptDispatchTest, VerboseLinesFollowTheLoggersLevelPerSample) {
+    auto plugin = makeBoundPlugin();
+    const Bytes src(16, 1);
+    Bytes dst(16);
+    hostlog::setMinPriority(ANDROID_LOG_DEBUG);
+    decrypt(*plugin, false, kKid.data(), {{16, 0}}, src.data(), dst.data());
+    EXPECT_TRUE(log.texts(ANDROID_LOG_VERBOSE).empty());
+    hostlog::setMinPriority(ANDROID_LOG_VERBOSE);
+    decrypt(*plugin, false, kKid.data(), {{16, 0}}, src.data(), dst.data());
+    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, secure = 0, mode = 1", ANDROID_LOG_VERBOSE));
+}
+
 TEST_F(DecryptDispatchTest, ClearVideoStreamRoutes) {
     android::PRCryptoPlugin plugin(nullptr, 1);  // marked as clear video
     SecureBuffer out(64);

@@ -67,3 +67,7 @@ extern "C" int __android_log_print(int prio, const char *tag, const char *fmt, .
     hostlog::deliver(prio, tag != nullptr ? tag : "", line);
     return std::min(length, hostlog::kLineCapacity - 1);
 }
+
+extern "C" int __android_log_is_loggable(int prio, const char * /*tag*/, int /*default_prio*/) {
+    return prio >= hostlog::minPriority() && prio <= ANDROID_LOG_FATAL ? 1 : 0;
+}

@@ -36,4 +36,7 @@ build_and_test asan
 # Only the tests labelled concurrency; none yet is not a failure.
 build_and_test tsan
 
+stage "benchmarks: smoke run"
+bash scripts/bench.sh --smoke >/dev/null
+
 stage "all stages passed"

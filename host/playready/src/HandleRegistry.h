@@ -18,11 +18,21 @@ struct AppContext {
     int32_t lostStatus = 0;      // non-zero once the context was lost
 };
 
+// Where the next audio chunk call of a split sample is expected: its
+// buffer and its offset in the sample (see TrustedDecrypt.cpp).
+struct AudioChunkTrail {
+    const void *table = nullptr;
+    uint8_t count = 0;
+    uintptr_t nextBuffer = 0;  // 0: no split sample under way
+    uint64_t nextOffset = 0;
+};
+
 struct DecryptContext {
     uint32_t appContextId = 0;
     Key key{};
     bool committed = false;
     int32_t lostStatus = 0;
+    AudioChunkTrail audioTrail;
 };
 
 class HandleRegistry {

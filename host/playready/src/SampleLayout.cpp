@@ -8,13 +8,13 @@ namespace swtrusted {
 namespace {
 
 // Copies the clear sample bytes [from, to) that fall inside the window
-// [begin, end).
+// [begin, end); `in` and `out` both start at sample byte `begin`.
 void copyClear(const uint8_t *in, uint64_t from, uint64_t to, uint64_t begin, uint64_t end,
                uint8_t *out) {
     const uint64_t first = std::max(from, begin);
     const uint64_t last = std::min(to, end);
-    if (first < last) {
-        std::memcpy(out + (first - begin), in + first, static_cast<size_t>(last - first));
+    if (first < last && in != out) {
+        std::memcpy(out + (first - begin), in + (first - begin), static_cast<size_t>(last - first));
     }
 }
 
@@ -72,25 +72,14 @@ bool SampleLayout::transform(const Key &key, const uint8_t *in, uint64_t begin, 
         const uint64_t first = std::max(subsample.begin, begin);
         const uint64_t last = std::min(subsample.end(), end);
         if (first < last &&
-            !applyCtrKeystream(key, subsample.start.advancedBy(first - subsample.begin), in + first,
-                               out + (first - begin), static_cast<size_t>(last - first))) {
+            !applyCtrKeystream(key, subsample.start.advancedBy(first - subsample.begin),
+                               in + (first - begin), out + (first - begin),
+                               static_cast<size_t>(last - first))) {
             return false;
         }
         previousEnd = subsample.end();
     }
     copyClear(in, previousEnd, end, begin, end, out);
-    return true;
-}
-
-bool SampleLayout::decryptInPlace(const Key &key, uint8_t *buffer) const {
-    for (size_t i = 0; i < mCount; ++i) {
-        const Subsample subsample = record(i);
-        uint8_t *bytes = buffer + subsample.begin;
-        if (!applyCtrKeystream(key, subsample.start, bytes, bytes,
-                               static_cast<size_t>(subsample.length))) {
-            return false;
-        }
-    }
     return true;
 }
 

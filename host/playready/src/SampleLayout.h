@@ -39,14 +39,11 @@ public:
     bool inOrder(uint64_t *sampleEnd) const;
 
     // Writes sample bytes [begin, end) to `out` (out[0] being sample byte
-    // `begin`): clear bytes copied from `in`, encrypted bytes decrypted.
-    // Needs inOrder(). False if the cipher failed.
+    // `begin`), reading them from `in` (in[0] likewise): clear bytes copied,
+    // encrypted bytes decrypted. `in` may equal `out`. Needs inOrder().
+    // False if the cipher failed.
     bool transform(const Key &key, const uint8_t *in, uint64_t begin, uint64_t end,
                    uint8_t *out) const;
-
-    // Decrypts every record's encrypted bytes in place, records at their
-    // offsets from `buffer`, clear bytes untouched. False if the cipher failed.
-    bool decryptInPlace(const Key &key, uint8_t *buffer) const;
 
 private:
     const SampleDescriptor *mTable;

@@ -11,14 +11,15 @@ namespace swtrusted {
 
 namespace {
 
-// PLAYREADY_ION_VIDEO_BUFFER: the most a video call takes in one piece.
+// PLAYREADY_ION_VIDEO_BUFFER and PLAYREADY_ION_AUDIO_BUFFER: the most a
+// video or an audio call takes in one piece.
 constexpr uint64_t kVideoChunkSize = 2048000;
+constexpr uint64_t kAudioChunkSize = 49152;
 constexpr size_t kWmdrmTrailerSize = 15;
 
 // The committed, unlost decrypt context, or the status that refuses it.
-int32_t usableContext(ClientState &state, uint32_t decryptContextId,
-                      const DecryptContext **context) {
-    const DecryptContext *found = state.handles.findDecrypt(decryptContextId);
+int32_t usableContext(ClientState &state, uint32_t decryptContextId, DecryptContext **context) {
+    DecryptContext *found = state.handles.findDecrypt(decryptContextId);
     if (found == nullptr || !found->committed) {
         return kStatusBadHandle;
     }
@@ -55,7 +56,7 @@ uint64_t chunkedFirstLength(const SampleLayout &layout, uint64_t chunkEnd) {
 
 int32_t decryptVideo(ClientState &state, uint32_t decryptContextId, const SampleDescriptor *table,
                      uint8_t count, const uint8_t *in, void *out) {
-    const DecryptContext *context = nullptr;
+    DecryptContext *context = nullptr;
     if (const int32_t status = usableContext(state, decryptContextId, &context)) {
         return status;
     }
@@ -90,33 +91,78 @@ int32_t decryptVideo(ClientState &state, uint32_t decryptContextId, const Sample
     if (!span.fits(end - begin)) {
         return kStatusOutOfBounds;
     }
-    if (in == nullptr && end > begin) {
+    if (end == begin) {
+        return 0;
+    }
+    if (in == nullptr) {
         return kStatusBadArgument;
     }
     uint8_t *destination = span.storage + span.offset;
-    return layout.transform(context->key, in, begin, end, destination) ? 0 : kStatusCipherFailure;
+    return layout.transform(context->key, in + begin, begin, end, destination)
+               ? 0
+               : kStatusCipherFailure;
+}
+
+// The plugin hands a longer audio sample over in chunks too: each call
+// passes the table unchanged but for record 0's encryptedLength, set to the
+// chunk's length, and the buffer advanced by k x kAudioChunkSize. Normal
+// memory tells nothing of k, so the context remembers where the next chunk
+// of a split sample is expected. A call whose record 0 is exactly one chunk
+// long starts a split sample (or is a whole one-chunk sample, which the
+// same reading decrypts alike).
+bool isAudioChunkCall(const AudioChunkTrail &trail, const SampleDescriptor *table, uint8_t count,
+                      const uint8_t *buffer, uint64_t firstLength, uint64_t *offset) {
+    if (trail.nextBuffer != 0 && trail.table == table && trail.count == count &&
+        trail.nextBuffer == reinterpret_cast<uintptr_t>(buffer)) {
+        *offset = trail.nextOffset;
+        return true;
+    }
+    *offset = 0;
+    return firstLength == kAudioChunkSize;
 }
 
 int32_t decryptAudio(ClientState &state, uint32_t decryptContextId, const SampleDescriptor *table,
                      uint8_t count, uint8_t *buffer) {
-    const DecryptContext *context = nullptr;
+    DecryptContext *context = nullptr;
     if (const int32_t status = usableContext(state, decryptContextId, &context)) {
         return status;
     }
     if (table == nullptr || count == 0 || buffer == nullptr) {
         return kStatusBadArgument;
     }
-    const SampleLayout layout(table, count);
+    SampleLayout layout(table, count);
     if (layout.hasWmdrmRecord()) {
         return kStatusWmdrmUnsupported;
     }
-    const uint64_t room = UINTPTR_MAX - reinterpret_cast<uintptr_t>(buffer);
-    for (size_t i = 0; i < count; ++i) {
-        if (layout.record(i).end() > room) {
-            return kStatusOutOfBounds;
-        }
+    AudioChunkTrail &trail = context->audioTrail;
+    const uint64_t firstLength = layout.record(0).length;
+    uint64_t begin = 0;
+    const bool chunk = isAudioChunkCall(trail, table, count, buffer, firstLength, &begin);
+    trail.nextBuffer = 0;
+    uint64_t end = begin + firstLength;
+    if (chunk) {
+        layout.setFirstLength(chunkedFirstLength(layout, end));
     }
-    return layout.decryptInPlace(context->key, buffer) ? 0 : kStatusCipherFailure;
+    uint64_t sampleEnd = 0;
+    if (!layout.inOrder(&sampleEnd)) {
+        return kStatusBadArgument;
+    }
+    if (!chunk) {
+        // A whole sample is never longer than one chunk: a longer table is
+        // a chunk that cannot be placed. Nothing is written for it.
+        if (sampleEnd > kAudioChunkSize) {
+            return kStatusBadArgument;
+        }
+        end = sampleEnd;
+    }
+    if (!layout.transform(context->key, buffer, begin, end, buffer)) {
+        return kStatusCipherFailure;
+    }
+    if (chunk && firstLength == kAudioChunkSize) {
+        trail = AudioChunkTrail{table, count, reinterpret_cast<uintptr_t>(buffer) + kAudioChunkSize,
+                                end};
+    }
+    return 0;
 }
 
 void appendTable(std::vector<uint8_t> &bytes, const SampleDescriptor *table, uint8_t count) {

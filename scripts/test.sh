@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run: host debug build with warnings as errors, clang-tidy,
 # the 32-bit ARM build under qemu, the address/undefined sanitizers over the
-# whole suite and the thread sanitizer over the concurrency tests.
+# whole suite and the thread sanitizer over the concurrency tests; a smoke
+# run of the benchmarks and of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,5 +39,8 @@ build_and_test tsan
 
 stage "benchmarks: smoke run"
 bash scripts/bench.sh --smoke >/dev/null
+
+stage "fuzz targets: regression inputs and a short run of each"
+bash scripts/fuzz.sh --smoke
 
 stage "all stages passed"

@@ -84,14 +84,12 @@ private:
     const Opening &mOpening;
 };
 
-// A call of the clean run: its function, the phase that made it and
-// whether an earlier call of that phase has the same name (the stand-in's
-// forced statuses hit the next call of a name, so only the first of a
-// phase can be failed alone).
+// A call of the clean run: its function, the phase that made it and how
+// many calls of that name the phase made before it.
 struct TrustedCall {
     std::string function;
     size_t phase;
-    bool firstOfPhase;
+    int earlierOfPhase;
 };
 
 std::vector<TrustedCall> cleanCalls(const Opening &opening) {
@@ -103,7 +101,7 @@ std::vector<TrustedCall> cleanCalls(const Opening &opening) {
         run.runPhase(phase, [] { swtrusted::clearJournal(); });
         std::map<std::string, int> seen;
         for (const std::string &function : swtrusted::journalFunctions()) {
-            calls.push_back({function, phase, seen[function]++ == 0});
+            calls.push_back({function, phase, seen[function]++});
         }
     }
     return calls;
@@ -117,7 +115,6 @@ TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
         {"attached to session 3", Bytes{0, 0, 0, 3}, false},
     };
     size_t swept = 0;
-    size_t unreachable = 0;
     for (const Opening &opening : openings) {
         SCOPED_TRACE(opening.name);
         const std::vector<TrustedCall> calls = cleanCalls(opening);
@@ -126,10 +123,6 @@ TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
                   0);
         for (size_t k = 0; k < calls.size(); ++k) {
             const TrustedCall &target = calls[k];
-            if (!target.firstOfPhase) {
-                ++unreachable;
-                continue;
-            }
             for (int32_t forced : kForcedStatuses) {
                 SCOPED_TRACE("call " + std::to_string(k) + " " + target.function + " answers " +
                              std::to_string(forced));
@@ -142,19 +135,21 @@ TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
                     if (phase == target.phase) {
                         force = [&] {
                             swtrusted::clearJournal();
-                            swtrusted::forceStatus(target.function, forced, 1);
+                            swtrusted::forceStatus(target.function, forced, 1,
+                                                   target.earlierOfPhase);
                         };
                     }
                     run.runPhase(phase, force);
                     if (phase == target.phase) {
                         // The forced answer was taken by exactly this call.
-                        const auto journal = swtrusted::journal();
-                        const auto hit = std::find_if(journal.begin(), journal.end(),
-                                                      [&](const swtrusted::Call &call) {
-                                                          return call.function == target.function;
-                                                      });
-                        ASSERT_NE(hit, journal.end());
-                        EXPECT_EQ(hit->result, forced);
+                        std::vector<int32_t> results;
+                        for (const swtrusted::Call &call : swtrusted::journal()) {
+                            if (call.function == target.function) {
+                                results.push_back(call.result);
+                            }
+                        }
+                        ASSERT_GT(results.size(), static_cast<size_t>(target.earlierOfPhase));
+                        EXPECT_EQ(results[target.earlierOfPhase], forced);
                         swtrusted::clearForcedStatuses();
                     }
                 }
@@ -190,9 +185,7 @@ TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
             }
         }
     }
-    std::printf("fault sweep: %zu runs (calls x statuses), %zu later same-name calls of a phase "
-                "not singled out\n",
-                swept, unreachable);
+    std::printf("fault sweep: %zu runs (calls x statuses)\n", swept);
 }
 
 }  // namespace

@@ -39,6 +39,19 @@ TEST_F(ScriptingTest, ForcedStatusAnswersForTheGivenNumberOfCallsAndDoesNothing)
     EXPECT_EQ(calls[4].result, 0);
 }
 
+TEST_F(ScriptingTest, SkippedCallsWorkBeforeTheForcedOnes) {
+    const uint32_t app = newApp();
+    ASSERT_EQ(playready_set_header(app, kKid.data(), 16), 0);
+    swtrusted::forceStatus("playready_reader_bind", kScripted, 1, 2);
+    std::vector<int32_t> results;
+    for (int call = 0; call < 4; ++call) {
+        uint32_t decrypt = 0;
+        results.push_back(bindPlay(app, &decrypt));
+    }
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 0, kScripted, 0}));
+    EXPECT_EQ(swtrusted::liveDecryptContexts(), 3u);
+}
+
 TEST_F(ScriptingTest, ForcedSuccessIsANoOpUntilCleared) {
     swtrusted::forceStatus("playready_initialize", 0, swtrusted::kForever);
     for (int call = 0; call < 3; ++call) {

@@ -51,11 +51,12 @@ bool isDecryptContextLive(uint32_t decryptContextId);
 // How often playready_reinitialize reset the HDCP flag (called with 0, 0, 0).
 size_t hdcpResetCount();
 
-// Scripting: the next `times` calls (kForever: every call until cleared) of
-// the named function answer `status` and do nothing else. A status of 0
-// makes the call a no-op that succeeds: out handles are left unwritten.
-// times 0 drops what was scripted for the function.
-void forceStatus(const std::string &function, int32_t status, int times = 1);
+// Scripting: after `skip` calls that work as usual, the next `times` calls
+// (kForever: every call until cleared) of the named function answer
+// `status` and do nothing else. A status of 0 makes the call a no-op that
+// succeeds: out handles are left unwritten. times 0 drops what was scripted
+// for the function.
+void forceStatus(const std::string &function, int32_t status, int times = 1, int skip = 0);
 void clearForcedStatuses();
 
 // Marks every live decrypt and application context as lost: from now on

@@ -61,8 +61,8 @@ size_t hdcpResetCount() {
     return withState([](ClientState &state) { return state.hdcpResets; });
 }
 
-void forceStatus(const std::string &function, int32_t status, int times) {
-    withState([&](ClientState &state) { state.forced.force(function, status, times); });
+void forceStatus(const std::string &function, int32_t status, int times, int skip) {
+    withState([&](ClientState &state) { state.forced.force(function, status, times, skip); });
 }
 
 void clearForcedStatuses() {

@@ -4,12 +4,12 @@
 
 namespace swtrusted {
 
-void ForcedStatuses::force(const std::string &function, int32_t status, int times) {
+void ForcedStatuses::force(const std::string &function, int32_t status, int times, int skip) {
     if (times == 0 || times < kForever) {
         mEntries.erase(function);
         return;
     }
-    mEntries[function] = Entry{status, times};
+    mEntries[function] = Entry{status, times, skip > 0 ? skip : 0};
 }
 
 bool ForcedStatuses::take(const char *function, int32_t *status) {
@@ -18,6 +18,10 @@ bool ForcedStatuses::take(const char *function, int32_t *status) {
     }
     auto found = mEntries.find(function);
     if (found == mEntries.end()) {
+        return false;
+    }
+    if (found->second.skip > 0) {
+        --found->second.skip;
         return false;
     }
     *status = found->second.status;

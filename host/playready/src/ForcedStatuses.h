@@ -11,9 +11,9 @@ namespace swtrusted {
 
 class ForcedStatuses {
 public:
-    // `times` calls from now (kForever: all of them); times 0 (or another
-    // negative count) drops the entry.
-    void force(const std::string &function, int32_t status, int times);
+    // `times` calls after the next `skip` (kForever: all of them); times 0
+    // (or another negative count) drops the entry.
+    void force(const std::string &function, int32_t status, int times, int skip);
     void clear() { mEntries.clear(); }
 
     // Whether the call of `function` is scripted; if so stores its status in
@@ -24,6 +24,7 @@ private:
     struct Entry {
         int32_t status;
         int remaining;  // kForever: until cleared
+        int skip;       // calls still to serve as usual first
     };
     // std::less<> compares with the C string directly, without a temporary.
     std::map<std::string, Entry, std::less<>> mEntries;

@@ -159,8 +159,8 @@ int32_t decryptAudio(ClientState &state, uint32_t decryptContextId, const Sample
         return kStatusCipherFailure;
     }
     if (chunk && firstLength == kAudioChunkSize) {
-        trail = AudioChunkTrail{table, count, reinterpret_cast<uintptr_t>(buffer) + kAudioChunkSize,
-                                end};
+        trail = AudioChunkTrail{table, count,
+                                reinterpret_cast<uintptr_t>(buffer + kAudioChunkSize), end};
     }
     return 0;
 }

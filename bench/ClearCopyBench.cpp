@@ -35,13 +35,9 @@ void BM_ClearCopyPlugin(benchmark::State &state) {
         return;
     }
 
-    LoopCounters counters;
-    counters.start();
-    for (auto _ : state) {
+    timeLoop(state, true, [&] {
         benchmark::DoNotOptimize(plugin.decrypt(false, layout, src.data(), dst.data()));
-        benchmark::ClobberMemory();
-    }
-    counters.finish(state, true);
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
@@ -56,14 +52,10 @@ void BM_ClearCopyMemcpy(benchmark::State &state) {
         return;
     }
 
-    LoopCounters counters;
-    counters.start();
-    for (auto _ : state) {
+    timeLoop(state, false, [&] {
         benchmark::DoNotOptimize(dst.data());
         std::memcpy(dst.data(), src.data(), size);
-        benchmark::ClobberMemory();
-    }
-    counters.finish(state, false);
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 

@@ -44,13 +44,9 @@ void BM_AudioPlugin(benchmark::State &state) {
         return;
     }
 
-    LoopCounters counters;
-    counters.start();
-    for (auto _ : state) {
+    timeLoop(state, true, [&] {
         benchmark::DoNotOptimize(plugin.decrypt(false, sample.layout, src.data(), dst.data()));
-        benchmark::ClobberMemory();
-    }
-    counters.finish(state, true);
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kAudioSize);
 }
 
@@ -66,14 +62,10 @@ void BM_AudioCipher(benchmark::State &state) {
         return;
     }
 
-    LoopCounters counters;
-    counters.start();
-    for (auto _ : state) {
+    timeLoop(state, false, [&] {
         std::memcpy(dst.data(), src.data(), kAudioSize);
         benchmark::DoNotOptimize(cipher.apply(kKey, kIv, sample.layout, dst.data(), dst.data()));
-        benchmark::ClobberMemory();
-    }
-    counters.finish(state, false);
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kAudioSize);
 }
 
@@ -95,13 +87,9 @@ void BM_VideoPlugin(benchmark::State &state, bool manySubsamples) {
         return;
     }
 
-    LoopCounters counters;
-    counters.start();
-    for (auto _ : state) {
+    timeLoop(state, true, [&] {
         benchmark::DoNotOptimize(plugin.decrypt(true, sample.layout, src.data(), out.reference()));
-        benchmark::ClobberMemory();
-    }
-    counters.finish(state, true);
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kVideoSize);
 }
 
@@ -116,13 +104,9 @@ void BM_VideoCipher(benchmark::State &state, bool manySubsamples) {
         return;
     }
 
-    LoopCounters counters;
-    counters.start();
-    for (auto _ : state) {
+    timeLoop(state, false, [&] {
         benchmark::DoNotOptimize(cipher.apply(kKey, kIv, sample.layout, src.data(), dst.data()));
-        benchmark::ClobberMemory();
-    }
-    counters.finish(state, false);
+    });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kVideoSize);
 }
 

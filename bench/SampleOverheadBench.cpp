@@ -51,13 +51,9 @@ void BM_SampleOverhead(benchmark::State &state, PluginVariant variant, LogMode m
         return;
     }
 
-    LoopCounters counters;
-    counters.start();
-    for (auto _ : state) {
+    const LoopCounters counters = timeLoop(state, true, [&] {
         benchmark::DoNotOptimize(plugin.decrypt(false, sample.layout, src.data(), dst.data()));
-        benchmark::ClobberMemory();
-    }
-    counters.finish(state, true);
+    });
     if (expectsLines(variant, mode) != (counters.lines() != 0)) {
         state.SkipWithError("the log lines delivered do not match the logging set-up");
     }

@@ -24,4 +24,18 @@ private:
     uint64_t mLines = 0;
 };
 
+// The timed loop of a benchmark: `work` once per iteration, its memory
+// effects kept, the counters around it. Returns the loop's counters.
+template <typename Work>
+LoopCounters timeLoop(benchmark::State &state, bool mustNotAllocate, Work work) {
+    LoopCounters counters;
+    counters.start();
+    for (auto _ : state) {
+        work();
+        benchmark::ClobberMemory();
+    }
+    counters.finish(state, mustNotAllocate);
+    return counters;
+}
+
 }  // namespace benchsupport

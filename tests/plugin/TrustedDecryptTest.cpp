@@ -52,6 +52,17 @@ protected:
         }
         return out;
     }
+    // The values of the chunk loop's left_len lines, in order.
+    std::vector<int> leftLens() const {
+        static const std::string kPrefix = "PRCryptoPlugin::operate, left_len = ";
+        std::vector<int> values;
+        for (const auto &text : log.texts(ANDROID_LOG_VERBOSE)) {
+            if (text.rfind(kPrefix, 0) == 0) {
+                values.push_back(std::stoi(text.substr(kPrefix.size())));
+            }
+        }
+        return values;
+    }
     std::unique_ptr<PRCryptoPlugin> plugin;
 };
 
@@ -122,13 +133,7 @@ TEST_F(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
                 EXPECT_EQ(call.args[2], 1u);  // the record count, unchanged
             }
         }
-        std::vector<int> leftLens;
-        for (const auto &text : log.texts(ANDROID_LOG_VERBOSE)) {
-            if (text.rfind("PRCryptoPlugin::operate, left_len = ", 0) == 0) {
-                leftLens.push_back(std::stoi(text.substr(36)));
-            }
-        }
-        EXPECT_EQ(leftLens, c.leftLens);
+        EXPECT_EQ(leftLens(), c.leftLens);
         EXPECT_EQ(static_cast<uint32_t>(PRCryptoPluginPeer(*plugin).descriptor(0).encryptedLength),
                   c.calls.back().first);
         EXPECT_TRUE(logged(c.calls.size() == 1
@@ -164,13 +169,7 @@ TEST_F(TrustedDecryptTest, LargeAudioIsHandedOverInChunks) {
             EXPECT_EQ(calls[k].first, c.recordLengths[k]);
             EXPECT_EQ(calls[k].second, reinterpret_cast<uintptr_t>(dst.data()) + k * 49152);
         }
-        std::vector<int> leftLens;
-        for (const auto &text : log.texts(ANDROID_LOG_VERBOSE)) {
-            if (text.rfind("PRCryptoPlugin::operate, left_len = ", 0) == 0) {
-                leftLens.push_back(std::stoi(text.substr(36)));
-            }
-        }
-        EXPECT_EQ(leftLens, c.leftLens);
+        EXPECT_EQ(leftLens(), c.leftLens);
     }
 }
 

@@ -23,7 +23,14 @@ constexpr const char kLogTag[] = "pr_crypto_plugin";
 // call into the logger. A cache of the logger's setting, shared by all
 // plugins; true until first asked.
 extern std::atomic<bool> gVerboseLoggable;
-void refreshVerboseLoggable();
+void askVerboseLoggable();
+
+// A build without verbose lines has nothing to ask.
+inline void refreshVerboseLoggable() {
+    if (PR_LOG_VERBOSE) {
+        askVerboseLoggable();
+    }
+}
 
 inline bool verboseLogging() {
     return PR_LOG_VERBOSE && gVerboseLoggable.load(std::memory_order_relaxed);

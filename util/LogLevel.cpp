@@ -5,7 +5,7 @@ namespace android {
 
 std::atomic<bool> gVerboseLoggable{true};
 
-void refreshVerboseLoggable() {
+void askVerboseLoggable() {
     // A logger without the query writes whatever it is given.
     const bool loggable =
         __android_log_is_loggable == nullptr ||

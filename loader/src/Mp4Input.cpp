@@ -38,13 +38,25 @@ std::string errorText(int code) {
     return text;
 }
 
-// The stream's encryption init data: the pssh boxes (with the key IDs
-// that the track header declares).
-const AVEncryptionInitInfo *initInfoOf(AVStream *stream, AVEncryptionInitInfo **owned) {
-    size_t size = 0;
-    const uint8_t *data = av_stream_get_side_data(stream, AV_PKT_DATA_ENCRYPTION_INIT_INFO, &size);
-    *owned = data != nullptr ? av_encryption_init_info_get_side_data(data, size) : nullptr;
-    return *owned;
+// Calls `visit` with each encryption init record (a pssh box, with the key
+// IDs the track header declares) of each stream, until it returns true.
+template <typename Visit>
+void visitInitInfo(const AVFormatContext &context, Visit visit) {
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        size_t size = 0;
+        const uint8_t *data =
+            av_stream_get_side_data(context.streams[i], AV_PKT_DATA_ENCRYPTION_INIT_INFO, &size);
+        AVEncryptionInitInfo *owned =
+            data != nullptr ? av_encryption_init_info_get_side_data(data, size) : nullptr;
+        bool done = false;
+        for (const AVEncryptionInitInfo *info = owned; info != nullptr && !done; info = info->next) {
+            done = visit(*info);
+        }
+        av_encryption_init_info_free(owned);
+        if (done) {
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -82,36 +94,29 @@ Mp4Input::Mp4Input(AVFormatContext *context) : mContext(context) {}
 Mp4Input::~Mp4Input() { avformat_close_input(&mContext); }
 
 std::vector<uint8_t> Mp4Input::playReadyInitData() const {
-    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
-        AVEncryptionInitInfo *owned = nullptr;
-        for (const AVEncryptionInitInfo *info = initInfoOf(mContext->streams[i], &owned);
-             info != nullptr; info = info->next) {
-            if (info->system_id_size == 16 &&
-                std::memcmp(info->system_id, kPlayReadySystemId, 16) == 0 && info->data_size > 0) {
-                std::vector<uint8_t> data(info->data, info->data + info->data_size);
-                av_encryption_init_info_free(owned);
-                return data;
-            }
+    std::vector<uint8_t> data;
+    visitInitInfo(*mContext, [&](const AVEncryptionInitInfo &info) {
+        if (info.system_id_size != 16 || std::memcmp(info.system_id, kPlayReadySystemId, 16) != 0 ||
+            info.data_size == 0) {
+            return false;
         }
-        av_encryption_init_info_free(owned);
-    }
-    return {};
+        data.assign(info.data, info.data + info.data_size);
+        return true;
+    });
+    return data;
 }
 
 bool Mp4Input::firstKeyId(Bytes16 *kid) const {
-    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
-        AVEncryptionInitInfo *owned = nullptr;
-        for (const AVEncryptionInitInfo *info = initInfoOf(mContext->streams[i], &owned);
-             info != nullptr; info = info->next) {
-            if (info->num_key_ids > 0 && info->key_id_size == 16) {
-                std::memcpy(kid->data(), info->key_ids[0], 16);
-                av_encryption_init_info_free(owned);
-                return true;
-            }
+    bool found = false;
+    visitInitInfo(*mContext, [&](const AVEncryptionInitInfo &info) {
+        if (info.num_key_ids == 0 || info.key_id_size != 16) {
+            return false;
         }
-        av_encryption_init_info_free(owned);
-    }
-    return false;
+        std::memcpy(kid->data(), info.key_ids[0], 16);
+        found = true;
+        return true;
+    });
+    return found;
 }
 
 bool Mp4Input::readPacket(AVPacket *packet, std::string *error) {

@@ -11,6 +11,24 @@
 
 namespace android {
 
+namespace {
+
+// The framework reads any non-negative answer of decrypt as the number of
+// bytes decrypted: a positive status passed on unchanged (Part 3.4) would
+// report a failed sample as a short success. Such a status becomes the
+// framework's decrypt error, after one line naming it; 0 and negative
+// statuses keep their meaning.
+int32_t asDecryptResult(status_t status) {
+    if (status <= 0) {
+        return status;
+    }
+    PR_LOGE("PRCryptoPlugin::decrypt, status 0X%08lx is not a byte count, returns ERROR_DRM_DECRYPT = %d",
+            logHex(status), static_cast<int>(ERROR_DRM_DECRYPT));
+    return ERROR_DRM_DECRYPT;
+}
+
+}  // namespace
+
 int32_t PRCryptoPlugin::decrypt(bool secure, const uint8_t key[16], const uint8_t iv[16],
                                 Mode mode, const Pattern & /*pattern*/, const void *src,
                                 const SubSample *subSamples, uint32_t numSubSamples, void *dst,
@@ -72,12 +90,15 @@ int32_t PRCryptoPlugin::finishTrustedCall(status_t result, uint32_t srcLen) {
         return static_cast<int32_t>(srcLen);
     }
     // 1 and -1 mean the trusted session was lost. The sample is not sent
-    // again: the reopen's status is the answer, 0 when it succeeded.
+    // again: the reopen's status is the answer, 0 when it succeeded. After
+    // a chunked call the first record holds the failed chunk's length, so
+    // a loss in any chunk is recovered like one in a whole sample.
     const SampleDescriptor &first = mDescriptors[0];
+    status_t status = result;
     if ((result == 1 || result == -1) && first.encryptedLength + first.encryptedOffset != 0) {
-        return reopenSession();
+        status = reopenSession();
     }
-    return result;
+    return asDecryptResult(status);
 }
 
 }  // namespace android

@@ -88,19 +88,25 @@ void logDecryptedAudio(const uint8_t *dst, uint32_t len) {
 
 // Hands a sample longer than `limit` to the trusted side in chunks: chunk
 // k at offset k x limit, with the first record's length set to the chunk's.
-// Every chunk is handed over; the last call's result decides.
+// The sample fails as a whole: the first chunk whose call fails ends it,
+// and that call's status is the result (a mend of Part 3.3, whose loop let
+// the last chunk decide, so that a failed earlier chunk passed as success
+// and a session lost in it went unrecovered). The failing call keeps its
+// left_len line, and the first record keeps its chunk's length.
 template <typename TrustedCall>
 status_t decryptInChunks(SampleDescriptor &first, uint32_t len, uint32_t limit,
                          TrustedCall callAt) {
     int64_t remaining = len;
-    status_t result = OK;
     for (uint64_t offset = 0; offset < len; offset += limit) {
         first.encryptedLength = static_cast<uint32_t>(remaining < limit ? remaining : limit);
-        result = callAt(offset);
+        const status_t result = callAt(offset);
         remaining -= limit;
         PR_LOGV("PRCryptoPlugin::operate, left_len = %d", static_cast<int>(remaining));
+        if (result != OK) {
+            return result;
+        }
     }
-    return result;
+    return OK;
 }
 
 }  // namespace

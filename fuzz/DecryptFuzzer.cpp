@@ -165,7 +165,10 @@ void runCall(Stream &stream, const DecryptCall &c) {
         FUZZ_CHECK(allEqual(dst.data(), dst.data() + dst.size(), kDstGuard));
         return;
     }
-    const bool lostAnswer = stream.sessionLost && (result == 1 || result == -1);
+    // An unrecovered loss (empty first record) answers -1 as it is, and 1
+    // as the framework's decrypt error: no positive status is a count.
+    const bool lostAnswer =
+        stream.sessionLost && (result == -1 || result == android::ERROR_DRM_DECRYPT);
     FUZZ_CHECK(result == static_cast<int32_t>(total) || result == 0 ||
                result == PRCryptoPlugin::kNoFreeSlot || isClientStatus(result) ||
                isSessionStatus(result) || lostAnswer);
@@ -185,9 +188,7 @@ void runCall(Stream &stream, const DecryptCall &c) {
         out.assign(dst.begin() + kGuard, dst.begin() + kGuard + room);
     }
 
-    // A one-byte sample's count equals the lost-session status 1 that an
-    // unrecovered loss (empty first record) passes on: not a success then.
-    const bool succeeded = result == static_cast<int32_t>(total) && total != 0 && !lostAnswer;
+    const bool succeeded = result == static_cast<int32_t>(total) && total != 0;
     if (succeeded && encrypted == 0) {
         FUZZ_CHECK(out == sample);  // clear bytes pass unchanged, on any path
     }

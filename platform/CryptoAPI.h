@@ -20,6 +20,13 @@ constexpr status_t NO_INIT = -19;
 constexpr status_t BAD_VALUE = -22;
 constexpr status_t ERROR_UNSUPPORTED = -1010;
 
+// The framework's DRM error range (media/stagefright/MediaErrors.h, kept in
+// step with drm/drm_framework_common.h): DRM_ERROR_BASE - 5 is its decrypt
+// error. decrypt answers it where the trusted side failed with a positive
+// status, which the framework would otherwise read as a byte count.
+constexpr status_t DRM_ERROR_BASE = -2000;
+constexpr status_t ERROR_DRM_DECRYPT = DRM_ERROR_BASE - 5;  // -2005
+
 class CryptoPlugin;
 
 class CryptoFactory {

@@ -133,7 +133,10 @@ TEST_F(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {
     }
 }
 
-TEST_F(DecryptDispatchTest, OtherResultsAreReturnedUnchanged) {
+// Negative statuses are returned unchanged; positive ones, which the
+// framework would read as byte counts, become its decrypt error after one
+// line naming them.
+TEST_F(DecryptDispatchTest, OtherResultsAreReturnedAsStatuses) {
     auto plugin = makeBoundPlugin();
     const Bytes src(32, 0);
     SecureBuffer out(32);
@@ -141,13 +144,22 @@ TEST_F(DecryptDispatchTest, OtherResultsAreReturnedUnchanged) {
         SubSamples layout;
         int32_t forced;
         int32_t result;
+        const char *line;  // the error line for a positive status
     };
     const Case cases[] = {
-        {{{0, 32}}, 0x51, 0x51},
-        {{{0, 32}}, -7, -7},
+        {{{0, 32}}, 0x51, android::ERROR_DRM_DECRYPT,
+         "PRCryptoPlugin::decrypt, status 0X00000051 is not a byte count, returns "
+         "ERROR_DRM_DECRYPT = -2005"},
+        {{{0, 32}}, 0x7fffffff, android::ERROR_DRM_DECRYPT,
+         "PRCryptoPlugin::decrypt, status 0X7fffffff is not a byte count, returns "
+         "ERROR_DRM_DECRYPT = -2005"},
+        {{{0, 32}}, -7, -7, nullptr},
+        {{{0, 32}}, swtrusted::kStatusCipherFailure, swtrusted::kStatusCipherFailure, nullptr},
         // The first record is empty: a lost session is not recovered.
-        {{{0, 0}, {0, 32}}, 1, 1},
-        {{{0, 0}, {0, 32}}, -1, -1},
+        {{{0, 0}, {0, 32}}, 1, android::ERROR_DRM_DECRYPT,
+         "PRCryptoPlugin::decrypt, status 0X00000001 is not a byte count, returns "
+         "ERROR_DRM_DECRYPT = -2005"},
+        {{{0, 0}, {0, 32}}, -1, -1, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.forced);
@@ -157,6 +169,110 @@ TEST_F(DecryptDispatchTest, OtherResultsAreReturnedUnchanged) {
                   c.result);
         EXPECT_FALSE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
         EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+        const auto errors = log.texts(ANDROID_LOG_ERROR);
+        ASSERT_EQ(errors.size(), c.line != nullptr ? 2u : 1u);
+        EXPECT_EQ(errors[0], "operate:: the playready_reader_decrypt failed and returns = " +
+                                 std::to_string(c.forced));
+        if (c.line != nullptr) {
+            EXPECT_EQ(errors[1], c.line);
+        }
+    }
+}
+
+// Every road by which a trusted status reaches decrypt's answer: the secure
+// copy, the binding of a new key ID, and the reopen after a lost session.
+TEST_F(DecryptDispatchTest, PositiveStatusesOnEveryRoadAreDecryptErrors) {
+    const Bytes src = patternBytes(48, 7);
+    {
+        SCOPED_TRACE("Content_Protection_Copy");
+        android::PRCryptoPlugin plugin(nullptr, 1);
+        SecureBuffer out(48);
+        swtrusted::forceStatus("Content_Protection_Copy", 3);
+        log.clear();
+        EXPECT_EQ(decrypt(plugin, true, nullptr, {{48, 0}}, src.data(), out.reference()),
+                  android::ERROR_DRM_DECRYPT);
+        EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, status 0X00000003 is not a byte count, "
+                           "returns ERROR_DRM_DECRYPT = -2005",
+                           ANDROID_LOG_ERROR));
+    }
+    {
+        SCOPED_TRACE("binding a new key ID");
+        auto plugin = makeBoundPlugin();
+        addLicence(1);
+        Bytes dst(48);
+        swtrusted::forceStatus("playready_reader_bind", 0x1234);
+        EXPECT_EQ(decrypt(*plugin, false, numberedKid(1).data(), {{0, 48}}, src.data(), dst.data()),
+                  android::ERROR_DRM_DECRYPT);
+        EXPECT_TRUE(logged("PRCryptoPlugin::operate, setBindCommit failed, status = 4660",
+                           ANDROID_LOG_ERROR));
+        EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, status 0X00001234 is not a byte count, "
+                           "returns ERROR_DRM_DECRYPT = -2005",
+                           ANDROID_LOG_ERROR));
+        // A negative binding failure keeps its value.
+        swtrusted::forceStatus("playready_reader_bind", -5);
+        EXPECT_EQ(decrypt(*plugin, false, numberedKid(1).data(), {{0, 48}}, src.data(), dst.data()),
+                  -5);
+    }
+    {
+        SCOPED_TRACE("the reopen");
+        auto plugin = makeBoundPlugin();
+        SecureBuffer out(48);
+        ASSERT_EQ(decrypt(*plugin, true, kKid.data(), {{0, 48}}, src.data(), out.reference()), 48);
+        swtrusted::markContextsLost(1);
+        swtrusted::forceStatus("playready_set_header", 9);
+        log.clear();
+        EXPECT_EQ(decrypt(*plugin, true, kKid.data(), {{0, 48}}, src.data(), out.reference()),
+                  android::ERROR_DRM_DECRYPT);
+        EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
+        EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, status 0X00000009 is not a byte count, "
+                           "returns ERROR_DRM_DECRYPT = -2005",
+                           ANDROID_LOG_ERROR));
+        EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+    }
+}
+
+// A session lost in any chunk of a chunked sample is recovered as in a
+// whole sample (issue 10's probe: a video sample of 2048001 bytes whose
+// first chunk answered 1 was reported decrypted, with no recovery).
+TEST_F(DecryptDispatchTest, LostSessionInAnyChunkIsRecovered) {
+    struct Case {
+        const char *name;
+        bool secure;
+        uint32_t length;
+        int lostChunk;
+        int32_t lost;
+    };
+    const Case cases[] = {
+        {"video, first of two", true, 2048001, 0, 1},
+        {"video, second of three", true, 2 * 2048000 + 100, 1, -1},
+        {"video, last of two", true, 2048001, 1, 1},
+        {"audio, first of two", false, 49153, 0, -1},
+        {"audio, fourth of four", false, 3 * 49152 + 7, 3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plugin = makeBoundPlugin();
+        const char *function =
+            c.secure ? "playready_reader_decrypt" : "playready_reader_decrypt_audio";
+        const SubSamples layout = {{0, c.length}};
+        const Bytes plain = patternBytes(c.length, 8);
+        const Bytes src = cencTransform(kKey, kIv, layout, plain);
+        SecureBuffer secureOut(c.length);
+        Bytes out(c.length);
+        void *dst = c.secure ? secureOut.reference() : static_cast<void *>(out.data());
+        swtrusted::forceStatus(function, c.lost, 1, c.lostChunk);
+        EXPECT_EQ(decrypt(*plugin, c.secure, kKid.data(), layout, src.data(), dst), 0);
+        EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
+        const auto made = calls();
+        EXPECT_EQ(std::count(made.begin(), made.end(), function), c.lostChunk + 1);
+        EXPECT_EQ(swtrusted::liveAppContexts(), 1u);
+        EXPECT_EQ(swtrusted::liveDecryptContexts(), 1u);
+        EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+
+        // Sent once more, as a player does, the sample comes out right.
+        EXPECT_EQ(decrypt(*plugin, c.secure, kKid.data(), layout, src.data(), dst),
+                  static_cast<int32_t>(c.length));
+        EXPECT_EQ(c.secure ? secureOut.read(0, c.length) : out, plain);
     }
 }
 

@@ -173,30 +173,83 @@ TEST_F(TrustedDecryptTest, LargeAudioIsHandedOverInChunks) {
     }
 }
 
-TEST_F(TrustedDecryptTest, LastChunkDecidesTheResult) {
-    const SubSamples layout = {{0, 2048001}};
-    const Bytes src(2048001, 1);
-    SecureBuffer out(src.size());
-    swtrusted::forceStatus("playready_reader_decrypt", 0x77);  // the first chunk only
-    EXPECT_EQ(decrypt(true, kKid, layout, src, out.reference()), 2048001);
-    EXPECT_EQ(decryptCalls("playready_reader_decrypt").size(), 2u);
+// A chunked sample fails as a whole: the first chunk whose call fails ends
+// it, with that call's status; the chunks before it keep their lines.
+TEST_F(TrustedDecryptTest, FailedChunkEndsTheSample) {
+    struct Case {
+        const char *name;
+        bool secure;
+        uint32_t length;
+        int failing;  // index of the chunk whose call fails
+        std::vector<uint32_t> recordLengths;
+        std::vector<int> leftLens;
+    };
+    const Case cases[] = {
+        {"video, first of two", true, 2048001, 0, {2048000}, {1}},
+        {"video, second of three", true, 2 * 2048000 + 5, 1, {2048000, 2048000}, {2048005, 5}},
+        {"video, last of two", true, 2048001, 1, {2048000, 1}, {1, -2047999}},
+        {"audio, first of two", false, 49153, 0, {49152}, {1}},
+        {"audio, third of five", false, 196609, 2, {49152, 49152, 49152}, {147457, 98305, 49153}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        swtrusted::clearJournal();
+        log.clear();
+        const char *function =
+            c.secure ? "playready_reader_decrypt" : "playready_reader_decrypt_audio";
+        const SubSamples layout = {{0, c.length}};
+        const Bytes plain = patternBytes(c.length, 9);
+        const Bytes src = encrypted(plain, layout);
+        SecureBuffer secureOut(c.length);
+        Bytes out(c.length);
+        void *dst = c.secure ? secureOut.reference() : static_cast<void *>(out.data());
+        swtrusted::forceStatus(function, swtrusted::kStatusCipherFailure, 1, c.failing);
+        EXPECT_EQ(decrypt(c.secure, kKid, layout, src, dst), swtrusted::kStatusCipherFailure);
+        const auto made = decryptCalls(function);
+        ASSERT_EQ(made.size(), c.recordLengths.size());
+        for (size_t k = 0; k < made.size(); ++k) {
+            EXPECT_EQ(made[k].first, c.recordLengths[k]);
+            EXPECT_EQ(made[k].second, reinterpret_cast<uintptr_t>(dst) + k * (c.secure ? 2048000 : 49152));
+        }
+        EXPECT_EQ(leftLens(), c.leftLens);
+        EXPECT_EQ(static_cast<uint32_t>(PRCryptoPluginPeer(*plugin).descriptor(0).encryptedLength),
+                  c.recordLengths.back());
+        const std::string failed = c.secure ? "operate:: the playready_reader_decrypt failed"
+                                            : "operate:: the playready_decrypt_audio failed";
+        EXPECT_TRUE(logged(failed + " and returns = " +
+                               std::to_string(swtrusted::kStatusCipherFailure),
+                           ANDROID_LOG_ERROR));
+        EXPECT_FALSE(logged(c.secure ? "operate:: the playready_reader_decrypt succeeds, and returns = 0"
+                                     : "operate:: the playready_decrypt_audio succeeds, and returns = 0",
+                            ANDROID_LOG_VERBOSE));
+        swtrusted::clearForcedStatuses();
+    }
+}
 
-    swtrusted::clearJournal();
-    swtrusted::forceStatus("playready_reader_decrypt", 0x78, 2);
-    EXPECT_EQ(decrypt(true, kKid, layout, src, out.reference()), 0x78);
-    EXPECT_EQ(decryptCalls("playready_reader_decrypt").size(), 2u);
-    EXPECT_TRUE(logged("operate:: the playready_reader_decrypt failed and returns = 120",
-                       ANDROID_LOG_ERROR));
+// Issue 10's probe: an audio sample of 49153 bytes whose first chunk fails
+// was answered 49153, with wrong bytes in the output.
+TEST_F(TrustedDecryptTest, AudioSampleWithAFailedFirstChunkIsNoSuccess) {
+    const SubSamples layout = {{0, 49153}};
+    const Bytes plain = patternBytes(49153, 10);
+    const Bytes src = encrypted(plain, layout);
+    Bytes dst(49153);
+    swtrusted::forceStatus("playready_reader_decrypt_audio", swtrusted::kStatusCipherFailure);
+    EXPECT_EQ(decrypt(false, kKid, layout, src, dst.data()), swtrusted::kStatusCipherFailure);
+    EXPECT_EQ(decryptCalls("playready_reader_decrypt_audio").size(), 1u);
+
+    // Unforced, the same sample comes out right.
+    EXPECT_EQ(decrypt(false, kKid, layout, src, dst.data()), 49153);
+    EXPECT_EQ(dst, plain);
 }
 
 TEST_F(TrustedDecryptTest, AudioFailureLeavesTheCopiedBytes) {
     const SubSamples layout = {{0, 64}};
     const Bytes src = patternBytes(64, 7);
     Bytes dst(64);
-    swtrusted::forceStatus("playready_reader_decrypt_audio", 0x79);
-    EXPECT_EQ(decrypt(false, kKid, layout, src, dst.data()), 0x79);
+    swtrusted::forceStatus("playready_reader_decrypt_audio", -0x79);
+    EXPECT_EQ(decrypt(false, kKid, layout, src, dst.data()), -0x79);
     EXPECT_EQ(dst, src);
-    EXPECT_TRUE(logged("operate:: the playready_decrypt_audio failed and returns = 121",
+    EXPECT_TRUE(logged("operate:: the playready_decrypt_audio failed and returns = -121",
                        ANDROID_LOG_ERROR));
     for (const auto &text : log.texts()) {
         EXPECT_EQ(text.find("decrypted audio"), std::string::npos);

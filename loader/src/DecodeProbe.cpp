@@ -46,7 +46,7 @@ DecodeProbe::~DecodeProbe() {
     av_frame_free(&mFrame);
 }
 
-void DecodeProbe::feed(const AVPacket &packet) {
+void DecodeProbe::feed(const AVPacket &packet, bool decrypted) {
     TrackProbe &track = mTracks[packet.stream_index];
     if (track.decoder == nullptr || mFrame == nullptr || track.failed ||
         track.fed >= kProbedSamples) {
@@ -60,6 +60,7 @@ void DecodeProbe::feed(const AVPacket &packet) {
     }
     if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
         track.failed = true;
+        track.failedDecrypted = decrypted;
     }
 }
 

@@ -1,6 +1,7 @@
-// DecodeProbe: decodes the first decrypted samples of each encrypted track
-// with strict error detection. A wrong content key still "decrypts" (the
-// cipher cannot tell), but the result does not decode.
+// DecodeProbe: decodes the first samples of each track, and the first
+// again after each change of key, with strict error detection. A wrong
+// content key still "decrypts" (the cipher cannot tell), and damaged
+// signalling can pass encrypted bytes off as clear, but neither decodes.
 #pragma once
 
 #include <memory>
@@ -20,17 +21,22 @@ public:
     DecodeProbe(const DecodeProbe &) = delete;
     DecodeProbe &operator=(const DecodeProbe &) = delete;
 
-    // feed decodes `packet` (clear bytes of its track) while the track is
-    // still being probed.
-    void feed(const AVPacket &packet);
-    // Whether a track's decrypted samples failed to decode.
+    // feed decodes `packet` (clear bytes of its track; `decrypted` when the
+    // plugin made them) while the track is being probed.
+    void feed(const AVPacket &packet, bool decrypted);
+    // restart probes the track's next samples too: its key changed.
+    void restart(int track) { mTracks[track].fed = 0; }
+    // Whether a track's samples failed to decode, and whether the plugin
+    // had decrypted the first of them that failed.
     bool failed(int track) const { return mTracks[track].failed; }
+    bool failedDecrypted(int track) const { return mTracks[track].failedDecrypted; }
 
 private:
     struct TrackProbe {
         AVCodecContext *decoder = nullptr;  // null: not probed (no decoder)
         int fed = 0;
         bool failed = false;
+        bool failedDecrypted = false;
     };
 
     std::vector<TrackProbe> mTracks;

@@ -1,11 +1,14 @@
 #include "Mp4Input.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/encryption_info.h>
 }
+
+#include "Mp4Boxes.h"
 
 namespace prplay {
 
@@ -61,37 +64,136 @@ void visitInitInfo(const AVFormatContext &context, Visit visit) {
 
 }  // namespace
 
+// The bytes of an input held in memory, read through libavformat's I/O.
+struct Mp4Input::Memory {
+    const uint8_t *data;
+    size_t size;
+    size_t position = 0;
+};
+
+namespace {
+
+int readMemory(void *opaque, uint8_t *buffer, int size) {
+    auto *memory = static_cast<Mp4Input::Memory *>(opaque);
+    const size_t count = std::min(static_cast<size_t>(size), memory->size - memory->position);
+    if (count == 0) {
+        return AVERROR_EOF;
+    }
+    std::memcpy(buffer, memory->data + memory->position, count);
+    memory->position += count;
+    return static_cast<int>(count);
+}
+
+int64_t seekMemory(void *opaque, int64_t offset, int whence) {
+    auto *memory = static_cast<Mp4Input::Memory *>(opaque);
+    const int64_t size = static_cast<int64_t>(memory->size);
+    int64_t target = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return size;
+        case SEEK_SET: break;
+        case SEEK_CUR: target += static_cast<int64_t>(memory->position); break;
+        case SEEK_END: target += size; break;
+        default: return AVERROR(EINVAL);
+    }
+    if (target < 0 || target > size) {
+        return AVERROR(EINVAL);
+    }
+    memory->position = static_cast<size_t>(target);
+    return target;
+}
+
+}  // namespace
+
 std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *error) {
-    AVFormatContext *context = nullptr;
-    int result = avformat_open_input(&context, path.c_str(), nullptr, nullptr);
+    std::unique_ptr<Mp4Input> input(new Mp4Input());
+    // Read-only, and through the file protocol alone: a name such as
+    // "concat:a|b" or "http:x" stays a local path.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int result = avio_open2(&input->mIo, ("file:" + path).c_str(), AVIO_FLAG_READ, nullptr,
+                                  &options);
+    av_dict_free(&options);
     if (result < 0) {
         *error = "cannot open " + path + ": " + errorText(result);
         return nullptr;
     }
-    if (std::strstr(context->iformat->name, "mp4") == nullptr) {
-        *error = path + " is not an MP4 file (it reads as " + context->iformat->name + ")";
-        avformat_close_input(&context);
-        return nullptr;
-    }
-    result = avformat_find_stream_info(context, nullptr);
-    if (result < 0) {
-        *error = "cannot read the tracks of " + path + ": " + errorText(result);
-        avformat_close_input(&context);
-        return nullptr;
-    }
-    std::unique_ptr<Mp4Input> input(new Mp4Input(context));
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVCodecParameters &codec = *context->streams[i]->codecpar;
-        input->mTracks.push_back(Track{static_cast<int>(i), mimeOf(codec),
-                                       codec.codec_type == AVMEDIA_TYPE_VIDEO});
-    }
-    input->mFileSize = context->pb != nullptr ? avio_size(context->pb) : 0;
-    return input;
+    return input->start(path, error) ? std::move(input) : nullptr;
 }
 
-Mp4Input::Mp4Input(AVFormatContext *context) : mContext(context) {}
+std::unique_ptr<Mp4Input> Mp4Input::openMemory(const uint8_t *data, size_t size,
+                                               std::string *error) {
+    constexpr int kBufferSize = 4096;
+    std::unique_ptr<Mp4Input> input(new Mp4Input());
+    input->mMemory.reset(new Memory{data, size});
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));
+    input->mIo = buffer != nullptr ? avio_alloc_context(buffer, kBufferSize, 0, input->mMemory.get(),
+                                                        readMemory, nullptr, seekMemory)
+                                   : nullptr;
+    if (input->mIo == nullptr) {
+        av_free(buffer);
+        *error = "out of memory";
+        return nullptr;
+    }
+    return input->start("memory", error) ? std::move(input) : nullptr;
+}
 
-Mp4Input::~Mp4Input() { avformat_close_input(&mContext); }
+bool Mp4Input::start(const std::string &name, std::string *error) {
+    if ((mIo->seekable & AVIO_SEEKABLE_NORMAL) != 0) {
+        mFileSize = avio_size(mIo);
+        AVIOContext *io = mIo;
+        mFragmented = hasMovieFragments(
+            [io](uint64_t offset, uint8_t *out, size_t size) {
+                return avio_seek(io, static_cast<int64_t>(offset), SEEK_SET) >= 0 &&
+                       avio_read(io, out, static_cast<int>(size)) == static_cast<int>(size);
+            },
+            mFileSize > 0 ? static_cast<uint64_t>(mFileSize) : 0);
+        avio_seek(mIo, 0, SEEK_SET);
+        // Fragmented input is read front to back, as it streams: seeking
+        // through per-segment indexes, this libavformat pairs fragments
+        // with the wrong encryption data.
+        if (mFragmented) {
+            mIo->seekable = 0;
+        }
+    }
+    mContext = avformat_alloc_context();
+    if (mContext == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
+    mContext->pb = mIo;
+    int result = avformat_open_input(&mContext, name.c_str(), nullptr, nullptr);
+    if (result < 0) {
+        *error = "cannot open " + name + ": " + errorText(result);
+        return false;  // mContext was freed
+    }
+    if (std::strstr(mContext->iformat->name, "mp4") == nullptr) {
+        *error = name + " is not an MP4 file (it reads as " + mContext->iformat->name + ")";
+        return false;
+    }
+    result = avformat_find_stream_info(mContext, nullptr);
+    if (result < 0) {
+        *error = "cannot read the tracks of " + name + ": " + errorText(result);
+        return false;
+    }
+    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
+        const AVCodecParameters &codec = *mContext->streams[i]->codecpar;
+        mTracks.push_back(Track{static_cast<int>(i), mimeOf(codec),
+                                codec.codec_type == AVMEDIA_TYPE_VIDEO});
+    }
+    return true;
+}
+
+Mp4Input::~Mp4Input() {
+    avformat_close_input(&mContext);
+    if (mMemory != nullptr) {
+        if (mIo != nullptr) {
+            av_freep(&mIo->buffer);
+        }
+        avio_context_free(&mIo);
+    } else {
+        avio_closep(&mIo);
+    }
+}
 
 std::vector<uint8_t> Mp4Input::playReadyInitData() const {
     std::vector<uint8_t> data;

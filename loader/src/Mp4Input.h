@@ -11,6 +11,7 @@
 #include "CryptoAPI.h"
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVPacket;
 
 namespace prplay {
@@ -34,8 +35,11 @@ struct SampleEncryption {
 class Mp4Input {
 public:
     // open fails with a message for a missing file or one libavformat
-    // cannot read as MP4.
+    // cannot read as MP4. The file is only ever read.
     static std::unique_ptr<Mp4Input> open(const std::string &path, std::string *error);
+    // openMemory reads an MP4 held in memory, which must outlive the input.
+    static std::unique_ptr<Mp4Input> openMemory(const uint8_t *data, size_t size,
+                                                std::string *error);
     ~Mp4Input();
     Mp4Input(const Mp4Input &) = delete;
     Mp4Input &operator=(const Mp4Input &) = delete;
@@ -46,6 +50,10 @@ public:
     std::vector<uint8_t> playReadyInitData() const;
     // The first key ID any track declares; false when none does.
     bool firstKeyId(Bytes16 *kid) const;
+    // Whether the samples come in movie fragments.
+    bool fragmented() const { return mFragmented; }
+    // The size of the input in bytes; INT64_MAX when it is not known.
+    int64_t inputBytes() const { return mFileSize > 0 ? mFileSize : INT64_MAX; }
 
     // readPacket gives the next packet; false at the end or on error
     // (*error set then).
@@ -55,11 +63,18 @@ public:
 
     static bool describe(const AVPacket &packet, SampleEncryption *out);
 
-private:
-    explicit Mp4Input(AVFormatContext *context);
+    struct Memory;
 
-    AVFormatContext *mContext;
+private:
+
+    Mp4Input() = default;
+    bool start(const std::string &name, std::string *error);
+
+    AVFormatContext *mContext = nullptr;
+    AVIOContext *mIo = nullptr;        // the input's bytes: a file, or mMemory
+    std::unique_ptr<Memory> mMemory;  // the bytes of an input held in memory
     std::vector<Track> mTracks;
+    bool mFragmented = false;
     int64_t mFileSize = 0;
     int64_t mPosition = 0;
 };

@@ -27,7 +27,12 @@ std::string dlErrorText() {
 
 // The *.so files of a directory, in name order; `path` alone when it is
 // not a directory.
-std::vector<std::string> candidates(const std::string &path) {
+std::vector<std::string> candidates(std::string path) {
+    // dlopen searches the loader's path for a name without a slash: a name
+    // given here always means a file of the current folder.
+    if (path.find('/') == std::string::npos) {
+        path = "./" + path;
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(path, ec)) {
         return {path};

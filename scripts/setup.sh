@@ -8,7 +8,8 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
     SUDO="sudo"
 else
-    echo "setup.sh: needs root or sudo" >&2
+    echo "setup.sh: installs packages, so it needs root: run it as root," \
+        "or install sudo and run it as a user allowed to use sudo" >&2
     exit 1
 fi
 
@@ -26,7 +27,8 @@ $SUDO apt-get update -qq
 # libstdc++6:armhf lets the ARM test binaries run entirely on Debian's armhf
 # runtime under qemu (see cmake/arm-linux-gnueabihf.cmake).
 # libclang-rt-dev holds the sanitizer runtimes, only a recommendation of
-# clang.
+# clang. blueprint-tools (bpfmt) and mini-soong check Android.bp; make runs
+# the Makefile mini-soong writes.
 $SUDO apt-get install -y -q --no-install-recommends \
     cmake \
     ninja-build \
@@ -53,6 +55,26 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libavformat-dev \
     libavcodec-dev \
     libavutil-dev \
-    ffmpeg
+    ffmpeg \
+    blueprint-tools \
+    mini-soong \
+    make
+
+# shaka-packager makes and decrypts real DASH/HLS packages in the tests. Its
+# npm package ships the Linux binary; the version is pinned so that the
+# packages the tests make stay the same.
+shaka_version=3.4.2
+shaka_dir=/opt/shaka-packager
+if ! command -v npm >/dev/null 2>&1; then
+    $SUDO apt-get install -y -q --no-install-recommends nodejs npm
+fi
+if [ ! -x "$shaka_dir/node_modules/shaka-packager/bin/packager-linux-x64" ] ||
+    ! grep -q "\"version\": \"$shaka_version\"" "$shaka_dir/node_modules/shaka-packager/package.json"; then
+    $SUDO mkdir -p "$shaka_dir"
+    $SUDO npm install --prefix "$shaka_dir" --no-audit --no-fund --loglevel=error \
+        "shaka-packager@$shaka_version"
+fi
+$SUDO ln -sf "$shaka_dir/node_modules/shaka-packager/bin/packager-linux-x64" \
+    /usr/local/bin/shaka-packager
 
 echo "setup.sh: done"

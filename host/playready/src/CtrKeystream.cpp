@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 
+#include "RegionCheck.h"
+
 namespace swtrusted {
 
 namespace {
@@ -89,6 +91,8 @@ CtrPosition CtrPosition::advancedBy(uint64_t distance) const {
 
 bool applyCtrKeystream(const Key &key, const CtrPosition &start, const uint8_t *in, uint8_t *out,
                        size_t length) {
+    checkRangeForLibcrypto(in, length, false, "the AES-CTR input");
+    checkRangeForLibcrypto(out, length, true, "the AES-CTR output");
     EVP_CIPHER_CTX *context = tCipher.context();
     if (context == nullptr) {
         return false;

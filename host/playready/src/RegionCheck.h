@@ -1,0 +1,25 @@
+// AddressSanitizer cannot see the reads and writes inside libcrypto, which
+// is not instrumented: a range that the client hands to it and that runs
+// past the caller's buffer would overflow in silence. In builds with ASan
+// each such range is checked first, and one that reaches poisoned memory
+// is reported as ASan reports a bad access, which ends the process. Other
+// builds check nothing.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SWTRUSTED_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SWTRUSTED_ASAN 1
+#endif
+#endif
+
+namespace swtrusted {
+
+// Checks `size` bytes at `begin` that libcrypto is about to read (or, with
+// `isWrite`, to write) for `what`.
+void checkRangeForLibcrypto(const void *begin, size_t size, bool isWrite, const char *what);
+
+}  // namespace swtrusted

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "ClientFixture.h"
+#include "GuardPage.h"
+#include "RegionCheck.h"
 
 namespace swtest {
 namespace {
@@ -88,6 +92,204 @@ TEST_F(DecryptTest, DecryptsAVideoSampleHandedOverInChunks) {
         EXPECT_TRUE(readBack(buffer, sample.size()) == referenceTransform(kKey, sample, c.layout));
         swtrusted::freeSecureBuffer(buffer);
     }
+}
+
+// The calls of one chunked sample as the plugin makes them, each one
+// adjustable before it is made.
+struct ChunkCall {
+    std::vector<SampleDescriptor> table;
+    const uint8_t *in;
+    size_t outOffset;  // from the destination's start (video), or of the buffer (audio)
+};
+
+std::vector<ChunkCall> chunkCalls(const std::vector<Part> &layout, const Bytes &sample,
+                                  size_t limit) {
+    std::vector<ChunkCall> calls;
+    std::vector<SampleDescriptor> table = describe(layout);
+    for (size_t offset = 0; offset < sample.size(); offset += limit) {
+        table[0].encryptedLength =
+            static_cast<uint32_t>(std::min<size_t>(limit, sample.size() - offset));
+        calls.push_back({table, sample.data(), offset});
+    }
+    return calls;
+}
+
+// The plugin's table is one array, rewritten in place between the chunks.
+int32_t makeVideoCall(uint32_t decrypt, std::vector<SampleDescriptor> &table,
+                      const ChunkCall &call, void *destination) {
+    table = call.table;
+    return playready_reader_decrypt(decrypt, table.data(), static_cast<uint8_t>(table.size()),
+                                    call.in, static_cast<uint8_t *>(destination) + call.outOffset);
+}
+
+const std::vector<Part> kSplitLayout = {{64, 3000000}, {10, 1200003}};  // three chunks
+
+// A chunk is known only as the exact continuation of the call before it
+// on the same decrypt context; anything else that is no whole sample is
+// refused, and nothing is written for it.
+TEST_F(DecryptTest, ChunksAreKnownOnlyAsContinuations) {
+    const Bytes sample = patternBytes(sampleLength(kSplitLayout), 7);
+    const std::vector<ChunkCall> calls = chunkCalls(kSplitLayout, sample, kChunk);
+    ASSERT_EQ(calls.size(), 3u);
+    const Bytes other = sample;  // the same bytes at another address
+    const uint32_t otherContext = bindCommitted(newApp());
+    ASSERT_NE(otherContext, 0u);
+
+    struct Case {
+        const char *name;
+        std::function<void(ChunkCall &)> change;  // of the last call
+        bool skipMiddle;
+        uint32_t lastContext;  // 0: the sample's own
+    };
+    const Case cases[] = {
+        {"the last chunk alone", nullptr, true, 0},
+        {"destination one byte further", [](ChunkCall &c) { c.outOffset += 1; }, false, 0},
+        {"destination one byte short", [](ChunkCall &c) { c.outOffset -= 1; }, false, 0},
+        {"another source", [&](ChunkCall &c) { c.in = other.data(); }, false, 0},
+        {"record 1 moved", [](ChunkCall &c) { c.table[1].encryptedOffset += 1; }, false, 0},
+        {"record 0 offset changed", [](ChunkCall &c) { c.table[0].encryptedOffset += 1; }, false, 0},
+        {"IV changed", [](ChunkCall &c) { c.table[0].iv[7] ^= 1; }, false, 0},
+        {"another decrypt context", nullptr, false, otherContext},
+        {"a short chunk that does not end the sample",
+         [](ChunkCall &c) { c.table[0].encryptedLength -= 1; }, false, 0},
+        {"a chunk past the sample's end",
+         [](ChunkCall &c) { c.table[0].encryptedLength += 1; }, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        void *buffer = swtrusted::allocateSecureBuffer(sample.size() + 16);
+        std::vector<SampleDescriptor> table;
+        ASSERT_EQ(makeVideoCall(mDecrypt, table, calls[0], buffer), 0);
+        if (!c.skipMiddle) {
+            ASSERT_EQ(makeVideoCall(mDecrypt, table, calls[1], buffer), 0);
+        }
+        ChunkCall last = calls[2];
+        if (c.change) {
+            c.change(last);
+        }
+        const Bytes before = readBack(buffer, sample.size() + 16);
+        EXPECT_EQ(makeVideoCall(c.lastContext != 0 ? c.lastContext : mDecrypt, table, last,
+                                buffer),
+                  kStatusBadArgument);
+        EXPECT_EQ(readBack(buffer, sample.size() + 16), before);
+        swtrusted::freeSecureBuffer(buffer);
+    }
+}
+
+TEST_F(DecryptTest, ChunksOfTwoContextsInterleave) {
+    const uint32_t second = bindCommitted(newApp());
+    ASSERT_NE(second, 0u);
+    const Bytes sampleA = patternBytes(sampleLength(kSplitLayout), 8);
+    const Bytes sampleB = patternBytes(sampleLength(kSplitLayout), 9);
+    const auto callsA = chunkCalls(kSplitLayout, sampleA, kChunk);
+    const auto callsB = chunkCalls(kSplitLayout, sampleB, kChunk);
+    void *bufferA = swtrusted::allocateSecureBuffer(sampleA.size());
+    void *bufferB = swtrusted::allocateSecureBuffer(sampleB.size());
+    std::vector<SampleDescriptor> tableA;
+    std::vector<SampleDescriptor> tableB;
+    for (size_t k = 0; k < callsA.size(); ++k) {
+        ASSERT_EQ(makeVideoCall(mDecrypt, tableA, callsA[k], bufferA), 0);
+        ASSERT_EQ(makeVideoCall(second, tableB, callsB[k], bufferB), 0);
+    }
+    EXPECT_TRUE(readBack(bufferA, sampleA.size()) == referenceTransform(kKey, sampleA, kSplitLayout));
+    EXPECT_TRUE(readBack(bufferB, sampleB.size()) == referenceTransform(kKey, sampleB, kSplitLayout));
+}
+
+TEST_F(DecryptTest, RefusesSamplesThatNoCallOfThePluginMakes) {
+    struct Case {
+        const char *name;
+        std::vector<Part> layout;
+        uint32_t firstLength;  // record 0's length as handed over
+    };
+    const Case cases[] = {
+        // Longer than one call takes, and no first chunk (record 0 is not
+        // exactly one call long).
+        {"a whole sample one byte too long", {{0, kChunk + 1}}, kChunk + 1},
+        // A first chunk whose sample one call would take.
+        {"a split sample that fits one call", {{0, 10}, {0, 10}}, kChunk},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes sample = patternBytes(sampleLength(c.layout), 10);
+        std::vector<SampleDescriptor> table = describe(c.layout);
+        table[0].encryptedLength = c.firstLength;
+        void *buffer = swtrusted::allocateSecureBuffer(sample.size());
+        EXPECT_EQ(playready_reader_decrypt(mDecrypt, table.data(),
+                                           static_cast<uint8_t>(table.size()), sample.data(),
+                                           buffer),
+                  kStatusBadArgument);
+        EXPECT_EQ(readBack(buffer, sample.size()), Bytes(sample.size()));
+        swtrusted::freeSecureBuffer(buffer);
+    }
+}
+
+// Audio chunks go on in the buffer advanced by one chunk; a sample that
+// starts there is no chunk unless it is the exact continuation.
+TEST_F(DecryptTest, AudioChunksAreContinuationsOfTheCallBefore) {
+    constexpr size_t kAudioChunk = 49152;
+    const std::vector<Part> layout = {{3, 50000}, {9, 60000}};  // three chunks
+    Bytes buffer = patternBytes(sampleLength(layout), 11);
+    const Bytes expected = referenceTransform(kKey, buffer, layout);
+    std::vector<SampleDescriptor> table = describe(layout);
+    for (size_t offset = 0; offset < buffer.size(); offset += kAudioChunk) {
+        table[0].encryptedLength =
+            static_cast<uint32_t>(std::min(kAudioChunk, buffer.size() - offset));
+        ASSERT_EQ(playready_reader_decrypt_audio(mDecrypt, table.data(), 2, buffer.data() + offset),
+                  0);
+    }
+    EXPECT_EQ(buffer, expected);
+
+    // The last chunk again, now after the sample ended: refused, untouched.
+    const Bytes before = buffer;
+    EXPECT_EQ(playready_reader_decrypt_audio(mDecrypt, table.data(), 2,
+                                             buffer.data() + 2 * kAudioChunk),
+              kStatusBadArgument);
+    EXPECT_EQ(buffer, before);
+}
+
+// Issue 10's probe at the client: a whole sample of exactly one call at a
+// destination 32 bytes in was read as a chunk, 32 bytes past `in`.
+TEST_F(DecryptTest, AWholeSampleOfOneCallIsReadWithinItsSource) {
+    const std::vector<Part> layout = {{0, kChunk}};
+    const testdata::GuardedBytes sample(patternBytes(kChunk, 12));
+    const std::vector<SampleDescriptor> table = describe(layout);
+    void *buffer = swtrusted::allocateSecureBuffer(32 + kChunk);
+    ASSERT_EQ(playready_reader_decrypt(mDecrypt, table.data(), 1, sample.data(),
+                                       static_cast<uint8_t *>(buffer) + 32),
+              0);
+    Bytes out(kChunk);
+    ASSERT_TRUE(swtrusted::readSecureBuffer(buffer, 32, out.data(), out.size()));
+    EXPECT_TRUE(out == referenceTransform(kKey, sample.bytes(), layout));
+    swtrusted::freeSecureBuffer(buffer);
+}
+
+// ASan cannot see the reads and writes inside libcrypto: in its builds the
+// client checks each range it hands over, so that a table describing more
+// bytes than the caller's buffer holds is reported, not a silent overflow.
+// (Elsewhere such a call is undefined: the caller guarantees the sizes.)
+TEST_F(DecryptTest, OverflowsInsideLibcryptoAreReportedUnderAsan) {
+#ifndef SWTRUSTED_ASAN
+    GTEST_SKIP() << "only builds with AddressSanitizer check the ranges";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<Part> described = {{0, 96}};
+    const std::vector<SampleDescriptor> table = describe(described);
+    // Audio in place: the buffer is 16 bytes shorter than the table says.
+    EXPECT_DEATH(
+        {
+            Bytes buffer(80, 1);
+            playready_reader_decrypt_audio(mDecrypt, table.data(), 1, buffer.data());
+        },
+        "the AES-CTR input would read 96 bytes.*AddressSanitizer: heap-buffer-overflow");
+    // Video: the source is 16 bytes shorter than the table says.
+    EXPECT_DEATH(
+        {
+            const Bytes source(80, 2);
+            void *out = swtrusted::allocateSecureBuffer(96);
+            playready_reader_decrypt(mDecrypt, table.data(), 1, source.data(), out);
+        },
+        "the AES-CTR input would read 96 bytes.*AddressSanitizer: heap-buffer-overflow");
+#endif
 }
 
 TEST_F(DecryptTest, RefusesWritesOutsideTheSecureBufferAndWritesNothing) {

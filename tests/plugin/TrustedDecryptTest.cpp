@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GuardPage.h"
 #include "PluginFixture.h"
 
 namespace testdata {
@@ -33,8 +34,12 @@ protected:
     }
     int32_t decrypt(bool secure, const Uuid &kid, const SubSamples &layout, const Bytes &src,
                     void *dst) {
-        return plugin->decrypt(secure, kid.data(), kIv, CryptoPlugin::kMode_AES_CTR, {},
-                               src.data(), layout.data(), layout.size(), dst, nullptr);
+        return decrypt(secure, kid, layout, src.data(), dst);
+    }
+    int32_t decrypt(bool secure, const Uuid &kid, const SubSamples &layout, const uint8_t *src,
+                    void *dst, const uint8_t *iv = kIv) {
+        return plugin->decrypt(secure, kid.data(), iv, CryptoPlugin::kMode_AES_CTR, {}, src,
+                               layout.data(), layout.size(), dst, nullptr);
     }
     // The encrypted form of a deterministic plaintext for `layout`.
     static Bytes encrypted(const Bytes &plain, const SubSamples &layout, const Key &key = kKey) {
@@ -240,6 +245,94 @@ TEST_F(TrustedDecryptTest, AudioSampleWithAFailedFirstChunkIsNoSuccess) {
     // Unforced, the same sample comes out right.
     EXPECT_EQ(decrypt(false, kKid, layout, src, dst.data()), 49153);
     EXPECT_EQ(dst, plain);
+}
+
+// Issue 10's probes of the software client's chunk reading, which went by
+// addresses. Each source ends right before an inaccessible page, so a read
+// past it faults in every build (ASan cannot see the reads inside
+// libcrypto).
+TEST_F(TrustedDecryptTest, WholeVideoSampleOneChunkIntoItsBufferIsNoChunk) {
+    // Was: ASan SEGV, a read past src inside libcrypto.
+    const SubSamples layout = {{0, 100}};
+    const Bytes plain = patternBytes(100, 11);
+    GuardedBytes src(encrypted(plain, layout));
+    SecureBuffer out(2048000 + 100);
+    void *dst = static_cast<uint8_t *>(out.reference()) + 2048000;
+    EXPECT_EQ(decrypt(true, kKid, layout, src.data(), dst), 100);
+    EXPECT_EQ(out.read(2048000, 100), plain);
+    EXPECT_EQ(out.read(0, 2048000), Bytes(2048000, 0));
+}
+
+TEST_F(TrustedDecryptTest, VideoSampleOfExactlyOneCallAtAnOffsetIsWhole) {
+    // Was: read as a chunk, wrong output and a 32-byte over-read of src.
+    const SubSamples layout = {{0, 2048000}};
+    const Bytes plain = patternBytes(2048000, 12);
+    GuardedBytes src(encrypted(plain, layout));
+    SecureBuffer out(32 + 2048000);
+    void *dst = static_cast<uint8_t *>(out.reference()) + 32;
+    EXPECT_EQ(decrypt(true, kKid, layout, src.data(), dst), 2048000);
+    EXPECT_EQ(out.read(32, 2048000), plain);
+    EXPECT_EQ(out.read(0, 32), Bytes(32, 0));
+}
+
+TEST_F(TrustedDecryptTest, AudioSampleRightAfterAChunkSizedOneIsANewSample) {
+    // Was: the second sample read as the next chunk of the first, wrong
+    // output and no error. Samples carry IVs of their own, as CENC has it.
+    constexpr uint8_t kSecondIv[16] = {0x99, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22};
+    struct Case {
+        const char *name;
+        uint32_t first;
+        SubSamples second;
+    };
+    const Case cases[] = {
+        {"49152, then 1000", 49152, {{0, 1000}}},
+        {"98304, then 1000", 98304, {{0, 1000}}},
+        {"49152, then 49152", 49152, {{0, 49152}}},
+        {"98304, then 60000 in two subsamples", 98304, {{10, 30000}, {5, 29955}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SubSamples firstLayout = {{0, c.first}};
+        const Bytes firstPlain = patternBytes(c.first, 13);
+        const uint32_t secondSize = static_cast<uint32_t>(totalSize(c.second));
+        const Bytes secondPlain = patternBytes(secondSize, 14);
+        Bytes dst(c.first + secondSize);
+        EXPECT_EQ(decrypt(false, kKid, firstLayout, encrypted(firstPlain, firstLayout).data(),
+                          dst.data()),
+                  static_cast<int32_t>(c.first));
+        const Bytes secondSrc = cencTransform(kKey, kSecondIv, c.second, secondPlain);
+        EXPECT_EQ(decrypt(false, kKid, c.second, secondSrc.data(), dst.data() + c.first, kSecondIv),
+                  static_cast<int32_t>(secondSize));
+        EXPECT_EQ(Bytes(dst.begin(), dst.begin() + c.first), firstPlain);
+        EXPECT_EQ(Bytes(dst.begin() + c.first, dst.end()), secondPlain);
+    }
+}
+
+// Chunked samples with more than one subsample, from guarded sources: the
+// client reads record 0's length off the keystream and nothing past src.
+TEST_F(TrustedDecryptTest, ChunkedSamplesReadNothingPastTheirSource) {
+    struct Case {
+        const char *name;
+        bool secure;
+        SubSamples layout;
+    };
+    const Case cases[] = {
+        {"video, two subsamples", true, {{64, 3000000}, {10, 1200003}}},
+        {"video, short first subsample", true, {{5, 11}, {0, 2048000}, {7, 100}}},
+        {"audio, two subsamples", false, {{3, 50000}, {9, 60000}}},
+        {"audio, clear tail", false, {{0, 49152}, {100, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t size = totalSize(c.layout);
+        const Bytes plain = patternBytes(size, 15);
+        GuardedBytes src(encrypted(plain, c.layout));
+        SecureBuffer secureOut(size);
+        Bytes out(size);
+        void *dst = c.secure ? secureOut.reference() : static_cast<void *>(out.data());
+        EXPECT_EQ(decrypt(c.secure, kKid, c.layout, src.data(), dst), static_cast<int32_t>(size));
+        EXPECT_EQ(c.secure ? secureOut.read(0, size) : out, plain);
+    }
 }
 
 TEST_F(TrustedDecryptTest, AudioFailureLeavesTheCopiedBytes) {

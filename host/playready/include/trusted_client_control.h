@@ -36,6 +36,23 @@ void addLicence(const KeyId &kid, const Key &key,
                 const std::vector<std::string> &rights = {"Play"});
 void removeLicence(const KeyId &kid);
 
+// Handles: application contexts are numbered from kAppHandleBase + 1 and
+// decrypt contexts from kDecryptHandleBase + 1, each kind on a counter of
+// its own. No handle is 0, none is issued twice in a process run (before
+// 2^24 - 1 of its kind), and a handle tells its kind (isAppHandle,
+// isDecryptHandle), so a call handed the wrong context shows in the
+// journal. Both ranges stay below 2^31: the plugin's signed log lines
+// print them as they are.
+constexpr uint32_t kAppHandleBase = 0x0A000000;
+constexpr uint32_t kDecryptHandleBase = 0x0D000000;
+constexpr uint32_t kHandleRange = 0x01000000;  // handles of one kind before the counter wraps
+inline bool isAppHandle(uint64_t handle) {
+    return handle > kAppHandleBase && handle < kAppHandleBase + kHandleRange;
+}
+inline bool isDecryptHandle(uint64_t handle) {
+    return handle > kDecryptHandleBase && handle < kDecryptHandleBase + kHandleRange;
+}
+
 // Application context 0 is the client's default one: always there, never
 // counted by liveAppContexts nor released.
 

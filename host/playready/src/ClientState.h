@@ -28,7 +28,7 @@ struct ClientState {
     Journal journal;
     size_t hdcpResets = 0;
 
-    // Back to a freshly loaded client; the handle counter runs on.
+    // Back to a freshly loaded client; the handle counters run on.
     void reset();
 };
 

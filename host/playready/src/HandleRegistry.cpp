@@ -2,22 +2,19 @@
 
 namespace swtrusted {
 
-uint32_t HandleRegistry::nextHandle() {
-    ++mLastHandle;
-    if (mLastHandle == 0) {  // 0 means "no context" to every caller
-        ++mLastHandle;
-    }
-    return mLastHandle;
+uint32_t HandleRegistry::nextHandle(uint32_t base, uint32_t *last) {
+    *last = *last + 1 < kHandleRange ? *last + 1 : 1;  // base itself is never issued
+    return base + *last;
 }
 
 uint32_t HandleRegistry::createApp(uint32_t sessionNumber) {
-    const uint32_t handle = nextHandle();
+    const uint32_t handle = nextHandle(kAppHandleBase, &mLastApp);
     mApps[handle].sessionNumber = sessionNumber;
     return handle;
 }
 
 uint32_t HandleRegistry::createDecrypt(uint32_t appContextId, const Key &key) {
-    const uint32_t handle = nextHandle();
+    const uint32_t handle = nextHandle(kDecryptHandleBase, &mLastDecrypt);
     DecryptContext &context = mDecrypts[handle];
     context.appContextId = appContextId;
     context.key = key;

@@ -1,8 +1,10 @@
-// The live application and decrypt contexts under their handles. Handles
-// come from one counter, so they are never 0, never shared between the two
-// kinds and never reused within a process run.
+// The live application and decrypt contexts under their handles. Each kind
+// has a counter of its own in a range of its own (trusted_client_control.h),
+// so handles are never 0, never shared between the two kinds and not
+// reused within a process run (before 2^24 - 1 of a kind).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,13 +20,21 @@ struct AppContext {
     int32_t lostStatus = 0;      // non-zero once the context was lost
 };
 
-// Where the next audio chunk call of a split sample is expected: its
-// buffer and its offset in the sample (see TrustedDecrypt.cpp).
-struct AudioChunkTrail {
-    const void *table = nullptr;
+// What the last decrypt call on a decrypt context leaves for the next one:
+// a sample handed over in chunks goes on only as the exact continuation of
+// the call before it (see TrustedDecrypt.cpp).
+struct ChunkTrail {
+    static constexpr size_t kMaxTableBytes = 255 * 26;  // 255 records of 26 bytes
+
+    bool open = false;            // the last call was a full chunk of a longer sample
+    bool video = false;           // of playready_reader_decrypt (else _audio)
+    const void *table = nullptr;  // the table's address and record count
     uint8_t count = 0;
-    uintptr_t nextBuffer = 0;  // 0: no split sample under way
-    uint64_t nextOffset = 0;
+    const uint8_t *in = nullptr;  // video: the sample's source
+    uintptr_t nextOut = 0;        // the destination the next chunk must name
+    uint64_t nextBegin = 0;       // the sample offset the next chunk starts at
+    uint64_t firstLength = 0;     // record 0's encrypted length in the sample
+    std::array<uint8_t, kMaxTableBytes> records{};  // the table as last handed over
 };
 
 struct DecryptContext {
@@ -32,7 +42,7 @@ struct DecryptContext {
     Key key{};
     bool committed = false;
     int32_t lostStatus = 0;
-    AudioChunkTrail audioTrail;
+    ChunkTrail trail;
 };
 
 class HandleRegistry {
@@ -54,13 +64,14 @@ public:
     size_t appCount() const { return mApps.size(); }
     size_t decryptCount() const { return mDecrypts.size(); }
 
-    // Drops every context; the handle counter runs on.
+    // Drops every context; the handle counters run on.
     void clear();
 
 private:
-    uint32_t nextHandle();
+    static uint32_t nextHandle(uint32_t base, uint32_t *last);
 
-    uint32_t mLastHandle = 0;
+    uint32_t mLastApp = 0;      // issued so far, within the kind's range
+    uint32_t mLastDecrypt = 0;
     AppContext mDefaultApp;
     std::map<uint32_t, AppContext> mApps;
     std::map<uint32_t, DecryptContext> mDecrypts;

@@ -1,6 +1,8 @@
 // The trusted client's decrypt calls: video into secure buffers, audio in
 // place, and the WMDRM10 preparation, which this client does not support.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ClientState.h"
@@ -16,153 +18,234 @@ namespace {
 constexpr uint64_t kVideoChunkSize = 2048000;
 constexpr uint64_t kAudioChunkSize = 49152;
 constexpr size_t kWmdrmTrailerSize = 15;
+static_assert(ChunkTrail::kMaxTableBytes == 255 * sizeof(SampleDescriptor),
+              "the trail holds the largest table a call can name");
 
-// The committed, unlost decrypt context, or the status that refuses it.
+// The decrypt context, or the status that refuses it. A lost context ends
+// any chunked sample under way on it.
 int32_t usableContext(ClientState &state, uint32_t decryptContextId, DecryptContext **context) {
     DecryptContext *found = state.handles.findDecrypt(decryptContextId);
     if (found == nullptr || !found->committed) {
         return kStatusBadHandle;
     }
     if (found->lostStatus != 0) {
+        found->trail.open = false;
         return found->lostStatus;
     }
     *context = found;
     return 0;
 }
 
-// The plugin hands a longer video sample over in chunks: each call passes
-// the sample's start as `in` and the table unchanged but for record 0's
-// encryptedLength, set to the chunk's length, while `out` advances by
-// k x kVideoChunkSize. The call names no chunk, so it is read off the
-// destination: `out` at a positive multiple of the chunk size into its
-// secure buffer, or record 0 exactly one chunk long, makes a chunk call.
-bool isChunkCall(uint64_t outOffset, uint64_t firstLength) {
-    return (outOffset > 0 && outOffset % kVideoChunkSize == 0) || firstLength == kVideoChunkSize;
-}
+// One decrypt call as the client reads it.
+struct DecryptCall {
+    bool video;
+    const SampleDescriptor *table;
+    uint8_t count;
+    const uint8_t *in;  // video: the sample's source
+    uint8_t *buffer;    // audio: the sample, decrypted in place
+    uintptr_t out;      // video: the destination reference; audio: the buffer
 
-// Record 0's real encrypted length in a chunk call. One keystream runs
-// through the records, so it is the distance to record 1's position; with
-// record 0 alone, its encrypted part reaches to the chunk's end.
-uint64_t chunkedFirstLength(const SampleLayout &layout, uint64_t chunkEnd) {
-    const Subsample first = layout.record(0);
-    if (layout.count() == 1) {
-        return chunkEnd > first.begin ? chunkEnd - first.begin : 0;
-    }
-    const Subsample second = layout.record(1);
-    const uint64_t firstPosition = first.start.block * 16 + first.start.byteOffset;
-    const uint64_t secondPosition = second.start.block * 16 + second.start.byteOffset;
-    return secondPosition - firstPosition;  // wraps to a length inOrder() refuses
-}
+    uint64_t limit() const { return video ? kVideoChunkSize : kAudioChunkSize; }
+    size_t tableBytes() const { return count * sizeof(SampleDescriptor); }
+};
 
-int32_t decryptVideo(ClientState &state, uint32_t decryptContextId, const SampleDescriptor *table,
-                     uint8_t count, const uint8_t *in, void *out) {
-    DecryptContext *context = nullptr;
-    if (const int32_t status = usableContext(state, decryptContextId, &context)) {
-        return status;
-    }
-    if (table == nullptr || count == 0) {
-        return kStatusBadArgument;
-    }
-    SampleLayout layout(table, count);
-    if (layout.hasWmdrmRecord()) {
-        return kStatusWmdrmUnsupported;
-    }
-    SecureSpan span;
-    if (!state.buffers.resolve(out, &span)) {
-        return kStatusOutOfBounds;
-    }
-    // The sample bytes [begin, end) this call writes, sample byte begin to out.
+// The sample bytes [begin, end) that one call writes, and whether the
+// sample may go on in a next call.
+struct Window {
     uint64_t begin = 0;
     uint64_t end = 0;
-    const uint64_t firstLength = layout.record(0).length;
-    const bool chunk = isChunkCall(span.offset, firstLength);
-    if (chunk) {
-        begin = span.offset;
-        end = begin + firstLength;
-        layout.setFirstLength(chunkedFirstLength(layout, end));
+    bool continuable = false;
+};
+
+// The chunk protocol, as the plugin speaks it (Part 3.3): a sample longer
+// than one call takes (`limit`) is handed over in chunks of `limit` bytes,
+// the last one shorter or equal. Every chunk call passes the same source
+// (video), the same table but for record 0's encryptedLength, rewritten to
+// the chunk's length, and a destination advanced by the chunks before it.
+// Nothing in a call names its chunk, so the client reads it off the call
+// before it on the same decrypt context, never off addresses:
+//
+// - a continuation: the previous call was a full chunk of a longer sample,
+//   and this one names the same source, the same table (address, count and
+//   every byte but record 0's length), and the destination exactly one
+//   chunk further on: it covers the next chunk of the sample;
+// - otherwise a new sample: whole when its table, read as it stands, fits
+//   one call; else the first chunk of a split sample, which needs record 0
+//   rewritten to exactly `limit` bytes.
+//
+// Record 0's own length is lost to the rewrite. With more records it is
+// the keystream distance to record 1 (one keystream runs through the
+// records); with record 0 alone its encrypted bytes run to the end of the
+// chunk. What does not fit (a short chunk that does not end the sample, a
+// chunk past the sample's end, a split sample that one call would take) is
+// refused with kStatusBadArgument: the client never guesses.
+bool continues(const ChunkTrail &trail, const DecryptCall &call) {
+    if (!trail.open || trail.video != call.video || trail.table != call.table ||
+        trail.count != call.count || trail.nextOut != call.out ||
+        (call.video && trail.in != call.in)) {
+        return false;
+    }
+    // Bytes 0 to 3 are record 0's encryptedLength, the one field rewritten.
+    const auto *bytes = reinterpret_cast<const uint8_t *>(call.table);
+    return std::memcmp(bytes + 4, trail.records.data() + 4, call.tableBytes() - 4) == 0;
+}
+
+// Record 0's encrypted length in a split sample with more than one record:
+// the keystream distance from record 0 to record 1.
+bool splitFirstLength(const SampleLayout &layout, uint64_t *length) {
+    const Subsample first = layout.record(0);
+    const Subsample second = layout.record(1);
+    if (first.start.block > UINT64_MAX / 16 || second.start.block > UINT64_MAX / 16) {
+        return false;
+    }
+    const uint64_t firstPosition = first.start.block * 16 + first.start.byteOffset;
+    const uint64_t secondPosition = second.start.block * 16 + second.start.byteOffset;
+    if (secondPosition < firstPosition) {
+        return false;
+    }
+    *length = secondPosition - firstPosition;
+    return true;
+}
+
+// Places `call` in its sample: the window it writes, with `layout` set to
+// the sample's real record 0. *firstLength receives what a continuation
+// needs of record 0 (more than one record: its real length).
+int32_t placeCall(const ChunkTrail &trail, const DecryptCall &call, SampleLayout &layout,
+                  Window *window, uint64_t *firstLength) {
+    const uint64_t limit = call.limit();
+    const uint64_t length = layout.record(0).length;  // as handed over
+    const bool single = call.count == 1;
+    uint64_t begin = 0;
+    if (continues(trail, call)) {
+        if (length == 0 || length > limit) {
+            return kStatusBadArgument;
+        }
+        begin = trail.nextBegin;
+        *firstLength = trail.firstLength;
+    } else {
+        uint64_t literalEnd = 0;
+        if (layout.inOrder(&literalEnd) && literalEnd <= limit) {
+            // A whole sample. With record 0 alone and exactly one call
+            // long, it may also be the first chunk of a longer one: both
+            // readings write the same bytes, and a continuation may follow.
+            *window = Window{0, literalEnd, single && length == limit};
+            *firstLength = length;
+            return 0;
+        }
+        if (length != limit) {
+            return kStatusBadArgument;  // longer than a call, and no first chunk
+        }
+        if (!single && !splitFirstLength(layout, firstLength)) {
+            return kStatusBadArgument;
+        }
+    }
+    const uint64_t end = begin + length;
+    if (single) {
+        // Record 0 alone: its encrypted bytes run through the chunk.
+        const uint64_t offset = layout.record(0).begin;
+        layout.setFirstLength(end > offset ? end - offset : 0);
+    } else {
+        layout.setFirstLength(*firstLength);
     }
     uint64_t sampleEnd = 0;
     if (!layout.inOrder(&sampleEnd)) {
         return kStatusBadArgument;
     }
-    if (!chunk) {
-        end = sampleEnd;
+    if (!single) {
+        // The chunks tile the sample: full ones, then the one that ends it.
+        // A sample that one call takes is never split.
+        if (sampleEnd <= begin || length != std::min(limit, sampleEnd - begin) ||
+            (begin == 0 && sampleEnd <= limit)) {
+            return kStatusBadArgument;
+        }
     }
-    if (!span.fits(end - begin)) {
-        return kStatusOutOfBounds;
+    *window = Window{begin, end, length == limit && (single || end < sampleEnd)};
+    return 0;
+}
+
+// Notes where the sample goes on after a successful call, or that it ends.
+void recordTrail(ChunkTrail &trail, const DecryptCall &call, const Window &window,
+                 uint64_t firstLength) {
+    trail.open = window.continuable;
+    if (!trail.open) {
+        return;
     }
-    if (end == begin) {
-        return 0;
-    }
-    if (in == nullptr) {
+    trail.video = call.video;
+    trail.table = call.table;
+    trail.count = call.count;
+    trail.in = call.video ? call.in : nullptr;
+    trail.nextOut = call.out + static_cast<uintptr_t>(window.end - window.begin);
+    trail.nextBegin = window.end;
+    trail.firstLength = firstLength;
+    std::memcpy(trail.records.data(), call.table, call.tableBytes());
+}
+
+// Decrypts the window of `call` that its place in the sample gives.
+int32_t decryptWindow(ClientState &state, const DecryptContext &context, const DecryptCall &call,
+                      Window *window, uint64_t *firstLength) {
+    if (call.table == nullptr || call.count == 0 || (!call.video && call.buffer == nullptr)) {
         return kStatusBadArgument;
     }
-    uint8_t *destination = span.storage + span.offset;
-    return layout.transform(context->key, in + begin, begin, end, destination)
+    SampleLayout layout(call.table, call.count);
+    if (layout.hasWmdrmRecord()) {
+        return kStatusWmdrmUnsupported;
+    }
+    if (const int32_t status = placeCall(context.trail, call, layout, window, firstLength)) {
+        return status;
+    }
+    const uint64_t size = window->end - window->begin;
+    if (!call.video) {
+        // In place: the buffer's first byte is sample byte window->begin.
+        return layout.transform(context.key, call.buffer, window->begin, window->end,
+                                call.buffer)
+                   ? 0
+                   : kStatusCipherFailure;
+    }
+    SecureSpan span;
+    if (!state.buffers.resolve(reinterpret_cast<const void *>(call.out), &span) ||
+        !span.fits(size)) {
+        return kStatusOutOfBounds;
+    }
+    if (size == 0) {
+        return 0;
+    }
+    if (call.in == nullptr) {
+        return kStatusBadArgument;
+    }
+    return layout.transform(context.key, call.in + window->begin, window->begin, window->end,
+                            span.storage + span.offset)
                ? 0
                : kStatusCipherFailure;
 }
 
-// The plugin hands a longer audio sample over in chunks too: each call
-// passes the table unchanged but for record 0's encryptedLength, set to the
-// chunk's length, and the buffer advanced by k x kAudioChunkSize. Normal
-// memory tells nothing of k, so the context remembers where the next chunk
-// of a split sample is expected. A call whose record 0 is exactly one chunk
-// long starts a split sample (or is a whole one-chunk sample, which the
-// same reading decrypts alike).
-bool isAudioChunkCall(const AudioChunkTrail &trail, const SampleDescriptor *table, uint8_t count,
-                      const uint8_t *buffer, uint64_t firstLength, uint64_t *offset) {
-    if (trail.nextBuffer != 0 && trail.table == table && trail.count == count &&
-        trail.nextBuffer == reinterpret_cast<uintptr_t>(buffer)) {
-        *offset = trail.nextOffset;
-        return true;
-    }
-    *offset = 0;
-    return firstLength == kAudioChunkSize;
-}
-
-int32_t decryptAudio(ClientState &state, uint32_t decryptContextId, const SampleDescriptor *table,
-                     uint8_t count, uint8_t *buffer) {
+int32_t serveDecrypt(ClientState &state, uint32_t decryptContextId, const DecryptCall &call) {
     DecryptContext *context = nullptr;
     if (const int32_t status = usableContext(state, decryptContextId, &context)) {
         return status;
     }
-    if (table == nullptr || count == 0 || buffer == nullptr) {
-        return kStatusBadArgument;
+    Window window;
+    uint64_t firstLength = 0;
+    const int32_t status = decryptWindow(state, *context, call, &window, &firstLength);
+    if (status == 0) {
+        recordTrail(context->trail, call, window, firstLength);
+    } else {
+        context->trail.open = false;  // a failed call ends the sample
     }
-    SampleLayout layout(table, count);
-    if (layout.hasWmdrmRecord()) {
-        return kStatusWmdrmUnsupported;
-    }
-    AudioChunkTrail &trail = context->audioTrail;
-    const uint64_t firstLength = layout.record(0).length;
-    uint64_t begin = 0;
-    const bool chunk = isAudioChunkCall(trail, table, count, buffer, firstLength, &begin);
-    trail.nextBuffer = 0;
-    uint64_t end = begin + firstLength;
-    if (chunk) {
-        layout.setFirstLength(chunkedFirstLength(layout, end));
-    }
-    uint64_t sampleEnd = 0;
-    if (!layout.inOrder(&sampleEnd)) {
-        return kStatusBadArgument;
-    }
-    if (!chunk) {
-        // A whole sample is never longer than one chunk: a longer table is
-        // a chunk that cannot be placed. Nothing is written for it.
-        if (sampleEnd > kAudioChunkSize) {
-            return kStatusBadArgument;
-        }
-        end = sampleEnd;
-    }
-    if (!layout.transform(context->key, buffer, begin, end, buffer)) {
-        return kStatusCipherFailure;
-    }
-    if (chunk && firstLength == kAudioChunkSize) {
-        trail = AudioChunkTrail{table, count,
-                                reinterpret_cast<uintptr_t>(buffer + kAudioChunkSize), end};
-    }
-    return 0;
+    return status;
+}
+
+int32_t decryptVideo(ClientState &state, uint32_t decryptContextId, const SampleDescriptor *table,
+                     uint8_t count, const uint8_t *in, void *out) {
+    return serveDecrypt(
+        state, decryptContextId,
+        DecryptCall{true, table, count, in, nullptr, reinterpret_cast<uintptr_t>(out)});
+}
+
+int32_t decryptAudio(ClientState &state, uint32_t decryptContextId, const SampleDescriptor *table,
+                     uint8_t count, uint8_t *buffer) {
+    return serveDecrypt(
+        state, decryptContextId,
+        DecryptCall{false, table, count, nullptr, buffer, reinterpret_cast<uintptr_t>(buffer)});
 }
 
 void appendTable(std::vector<uint8_t> &bytes, const SampleDescriptor *table, uint8_t count) {

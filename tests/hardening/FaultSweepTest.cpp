@@ -32,7 +32,11 @@ bool isDefinedResult(int32_t result, size_t sampleSize, int32_t forced) {
         swtrusted::kStatusNoContent,
         swtrusted::kStatusOutOfBounds,
     };
-    return result == static_cast<int32_t>(sampleSize) || result == forced ||
+    // A positive forced status reaches the framework as its decrypt error.
+    if (forced > 0 && result == android::ERROR_DRM_DECRYPT) {
+        return true;
+    }
+    return result == static_cast<int32_t>(sampleSize) || (result == forced && forced <= 0) ||
            std::find(std::begin(kDefined), std::end(kDefined), result) != std::end(kDefined);
 }
 
@@ -159,6 +163,13 @@ TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
                     EXPECT_TRUE(isDefinedResult(run.outcomes[i].result, sampleSize(stream[i]),
                                                 forced))
                         << run.outcomes[i].result;
+                    // No failure is answered as a byte count: a positive
+                    // result is the sample's size, and its bytes are right.
+                    if (run.outcomes[i].result > 0) {
+                        EXPECT_EQ(run.outcomes[i].result,
+                                  static_cast<int32_t>(sampleSize(stream[i])));
+                        EXPECT_TRUE(run.outcomes[i].exact);
+                    }
                     EXPECT_TRUE(run.outcomes[i].guardsIntact);
                     EXPECT_FALSE(run.locked[i]);
                 }

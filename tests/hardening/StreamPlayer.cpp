@@ -44,6 +44,8 @@ const std::vector<StreamSample> &playerStream() {
         {"clear video, zero key", true, -1, {{40, 0}}},
         {"video, second key", true, 1, {{1, 15}}},
         {"audio, third key", false, 2, {{2, 62}}},
+        // Two trusted calls: a failure in either fails the sample.
+        {"audio in two chunks", false, 0, {{5, 40000}, {3, 12000}}},
     };
     return stream;
 }

@@ -17,6 +17,10 @@ bool layoutBytes(const SampleEncryption &encryption, uint32_t *total) {
     return true;
 }
 
+std::string subsamples(size_t count) {
+    return std::to_string(count) + (count == 1 ? " subsample" : " subsamples");
+}
+
 }  // namespace
 
 bool checkSampleLayout(const SampleEncryption &encryption, uint32_t size, std::string *problem) {
@@ -32,14 +36,14 @@ bool checkSampleLayout(const SampleEncryption &encryption, uint32_t size, std::s
     }
     uint32_t total = 0;
     if (!layoutBytes(encryption, &total)) {
-        *problem = std::to_string(encryption.subSamples.size()) +
-                   " subsamples whose sizes add up past 4 GiB, for a sample of " +
+        *problem = subsamples(encryption.subSamples.size()) +
+                   " whose sizes add up past 4 GiB, for a sample of " +
                    std::to_string(size) + " bytes";
         return false;
     }
     if (total != size) {
-        *problem = std::to_string(encryption.subSamples.size()) + " subsamples of " +
-                   std::to_string(total) + " bytes in all, for a sample of " +
+        *problem = subsamples(encryption.subSamples.size()) + " of " + std::to_string(total) +
+                   " bytes in all, for a sample of " +
                    std::to_string(size) + " bytes";
         return false;
     }

@@ -188,11 +188,11 @@ struct Case {
 std::vector<Case> cases() {
     return {
         {"protected size past the sample", false, growProtected(kProgressiveSenc, 1000),
-         prplay::kExitFileError, "subsamples of"},
+         prplay::kExitFileError, "bytes in all, for a sample of"},
         {"protected size past the sample, fragmented", true, growProtected(kFragmentSenc, 1000),
-         prplay::kExitFileError, "subsamples of"},
+         prplay::kExitFileError, "bytes in all, for a sample of"},
         {"clear size past the sample", false, growLastClear(kProgressiveSenc),
-         prplay::kExitFileError, "subsamples of"},
+         prplay::kExitFileError, "bytes in all, for a sample of"},
         {"sizes that wrap 32 bits to the sample size", false, wrapProtected(kProgressiveSenc),
          prplay::kExitFileError, "past 4 GiB"},
         {"subsample count past the list", false, growCount(kProgressiveSenc),

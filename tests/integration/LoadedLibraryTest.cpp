@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "CencReference.h"
@@ -23,12 +24,19 @@ constexpr Key kKey = {0x60, 0x1f, 0x8b, 0x33, 0xa2, 0x0d, 0x94, 0xc7,
                       0x5e, 0x18, 0x7a, 0x46, 0xbb, 0x02, 0xf1, 0x9d};
 constexpr uint8_t kIv[16] = {0xc4, 0x3e, 0x10, 0x5a, 0x08, 0x77, 0x21, 0x9b};
 
+// The library this build made, unless PR_PLUGIN_LIBRARY names another build
+// of the same sources (the vendor-image build is checked that way).
+const char *pluginPath() {
+    const char *path = std::getenv("PR_PLUGIN_LIBRARY");
+    return path != nullptr ? path : PR_PLUGIN_PATH;
+}
+
 class LoadedLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         swtrusted::reset();
         swtrusted::addLicence(guidOrder(kKid), kKey);
-        library = dlopen(PR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        library = dlopen(pluginPath(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
         auto create = reinterpret_cast<CreateCryptoFactoryFunc>(
             dlsym(library, "createCryptoFactory"));

@@ -1,0 +1,51 @@
+// SampleRoad: the steps each demuxed packet takes before a decoder would
+// see it, in the framework's order: its encryption description, its count
+// for the track's completeness, the check that its subsample sizes fit it,
+// and for an encrypted packet the plugin's decrypt, into a secure buffer
+// when the plugin asks for a secure decoder for the track.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CryptoAPI.h"
+#include "Mp4Input.h"
+#include "SampleDecryptor.h"
+#include "TrackCompleteness.h"
+
+struct AVPacket;
+
+namespace prplay {
+
+class SampleRoad {
+public:
+    // Asks the plugin once per track whether it needs a secure decoder.
+    SampleRoad(const Mp4Input &input, android::CryptoPlugin &plugin);
+
+    bool secure(int track) const { return mSecure[track]; }
+
+    // admit describes `packet` into *encryption and counts it. False with
+    // *error (track, sample, sizes) when it arrived cut short or its
+    // encryption data does not fit it: nothing of it may reach the plugin.
+    bool admit(const AVPacket &packet, SampleEncryption *encryption, std::string *error);
+
+    // decrypt writes the `size` clear bytes of an admitted sample of
+    // `track` to `out`.
+    SampleOutcome decrypt(int track, const SampleEncryption &encryption, const uint8_t *data,
+                          uint32_t size, uint8_t *out) {
+        return mDecryptor.decrypt(mSecure[track], encryption, data, size, out);
+    }
+
+    // checkAtEnd, once the demuxer reached the end of the input: false with
+    // *error when a track holds less than the file declared.
+    bool checkAtEnd(std::string *error) const { return mCompleteness.checkAtEnd(error); }
+
+private:
+    const Mp4Input &mInput;
+    std::vector<bool> mSecure;  // per track: needs a secure decoder
+    TrackCompleteness mCompleteness;
+    SampleDecryptor mDecryptor;
+};
+
+}  // namespace prplay

@@ -1,6 +1,7 @@
 #include "StreamPlayer.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "content_protection.h"
 
@@ -20,7 +21,8 @@ size_t sampleSize(const std::vector<android::CryptoPlugin::SubSample> &layout) {
 }
 
 bool isGuard(const Bytes &bytes, size_t from, size_t to) {
-    return std::all_of(bytes.begin() + from, bytes.begin() + to,
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(to),
                        [](uint8_t b) { return b == kGuardByte; });
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "PluginFixture.h"
@@ -14,6 +15,7 @@ using Calls = std::vector<std::string>;
 
 constexpr uint8_t kIv[16] = {9, 8, 7, 6, 5, 4, 3, 2};
 constexpr int32_t kNoSavedHeader = static_cast<int32_t>(0x8004C013);
+constexpr std::ptrdiff_t kTableBytes = std::ptrdiff_t{26} * 250;  // the whole descriptor table
 
 class DecryptDispatchTest : public PluginTest {
 protected:
@@ -344,7 +346,7 @@ TEST_F(DecryptDispatchTest, BadArgumentsAreRefused) {
         {"null iv", nullptr, sample, small.data(), 1, out, 0},
     };
     const auto descriptorsBefore = Bytes(reinterpret_cast<uint8_t *>(&peer.descriptor(0)),
-                                         reinterpret_cast<uint8_t *>(&peer.descriptor(0)) + 26 * 250);
+                                         reinterpret_cast<uint8_t *>(&peer.descriptor(0)) + kTableBytes);
     const uint32_t countBefore = peer.descriptorCount();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,7 +361,7 @@ TEST_F(DecryptDispatchTest, BadArgumentsAreRefused) {
         EXPECT_EQ(peer.secure(), 1);
         EXPECT_EQ(peer.descriptorCount(), countBefore);
         EXPECT_EQ(Bytes(reinterpret_cast<uint8_t *>(&peer.descriptor(0)),
-                        reinterpret_cast<uint8_t *>(&peer.descriptor(0)) + 26 * 250),
+                        reinterpret_cast<uint8_t *>(&peer.descriptor(0)) + kTableBytes),
                   descriptorsBefore);
         EXPECT_TRUE(std::all_of(src.begin(), src.end(), [](uint8_t b) { return b == 0xa5; }));
         EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t b) { return b == 0x5a; }));
@@ -369,7 +371,7 @@ TEST_F(DecryptDispatchTest, BadArgumentsAreRefused) {
 TEST_F(DecryptDispatchTest, TwoHundredFiftySubsamplesFitTheTable) {
     auto plugin = makeBoundPlugin();
     const SubSamples layout(250, {3, 17});
-    const Bytes plain = patternBytes(250 * 20, 6);
+    const Bytes plain = patternBytes(size_t{250} * 20, 6);
     SecureBuffer out(plain.size());
     EXPECT_EQ(decrypt(*plugin, true, kKid.data(), layout,
                       cencTransform(kKey, kIv, layout, plain).data(), out.reference()),

@@ -24,7 +24,7 @@ struct AppContext {
 // a sample handed over in chunks goes on only as the exact continuation of
 // the call before it (see TrustedDecrypt.cpp).
 struct ChunkTrail {
-    static constexpr size_t kMaxTableBytes = 255 * 26;  // 255 records of 26 bytes
+    static constexpr size_t kMaxTableBytes = size_t{255} * 26;  // 255 records of 26 bytes
 
     bool open = false;            // the last call was a full chunk of a longer sample
     bool video = false;           // of playready_reader_decrypt (else _audio)

@@ -180,10 +180,17 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
         mTracks.push_back(Track{static_cast<int>(i), mimeOf(codec),
                                 codec.codec_type == AVMEDIA_TYPE_VIDEO});
     }
+    mDurations.reset(new PacketDurations(mTracks.size()));
+    mScratch = av_packet_alloc();
+    if (mScratch == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
     return true;
 }
 
 Mp4Input::~Mp4Input() {
+    av_packet_free(&mScratch);
     avformat_close_input(&mContext);
     if (mMemory != nullptr) {
         if (mIo != nullptr) {
@@ -222,17 +229,36 @@ bool Mp4Input::firstKeyId(Bytes16 *kid) const {
 }
 
 bool Mp4Input::readPacket(AVPacket *packet, std::string *error) {
-    const int result = av_read_frame(mContext, packet);
-    if (result == AVERROR_EOF) {
-        mPosition = mFileSize;
-        return false;
-    }
-    if (result < 0) {
-        *error = "cannot read the input: " + errorText(result);
+    if (!demuxUntilReady() || !mDurations->pop(packet)) {
+        *error = mReadError;
         return false;
     }
     if (packet->pos > mPosition) {
         mPosition = packet->pos;
+    }
+    return true;
+}
+
+// Reads until a packet is ready; what was held back still comes out after
+// a read error, so that a sample cut short is seen as such.
+bool Mp4Input::demuxUntilReady() {
+    while (!mDemuxed) {
+        const int result = av_read_frame(mContext, mScratch);
+        if (result < 0) {
+            mDemuxed = true;
+            mReadError = result == AVERROR_EOF ? "" : "cannot read the input: " + errorText(result);
+            mPosition = result == AVERROR_EOF ? mFileSize : mPosition;
+            mDurations->end();
+            break;
+        }
+        if (!mDurations->push(mScratch)) {
+            mDemuxed = true;
+            mReadError = "out of memory";
+            return false;
+        }
+        if (mDurations->hasReady()) {
+            return true;
+        }
     }
     return true;
 }

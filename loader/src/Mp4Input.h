@@ -9,6 +9,7 @@
 
 #include "ContentKeys.h"
 #include "CryptoAPI.h"
+#include "PacketDurations.h"
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -55,8 +56,8 @@ public:
     // The size of the input in bytes; INT64_MAX when it is not known.
     int64_t inputBytes() const { return mFileSize > 0 ? mFileSize : INT64_MAX; }
 
-    // readPacket gives the next packet; false at the end or on error
-    // (*error set then).
+    // readPacket gives the next packet, its duration filled in (see
+    // PacketDurations); false at the end or on error (*error set then).
     bool readPacket(AVPacket *packet, std::string *error);
     // Fraction of the file read so far, 0 to 1 (0 when unknown).
     double progress() const;
@@ -69,11 +70,16 @@ private:
 
     Mp4Input() = default;
     bool start(const std::string &name, std::string *error);
+    bool demuxUntilReady();
 
     AVFormatContext *mContext = nullptr;
     AVIOContext *mIo = nullptr;        // the input's bytes: a file, or mMemory
     std::unique_ptr<Memory> mMemory;  // the bytes of an input held in memory
     std::vector<Track> mTracks;
+    std::unique_ptr<PacketDurations> mDurations;
+    AVPacket *mScratch = nullptr;  // each demuxed packet, before mDurations takes it
+    bool mDemuxed = false;    // the demuxer reached the end, or failed
+    std::string mReadError;   // why it failed; empty at a clean end
     bool mFragmented = false;
     int64_t mFileSize = 0;
     int64_t mPosition = 0;

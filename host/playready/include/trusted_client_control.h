@@ -96,6 +96,16 @@ void setJournalEnabled(bool enabled);  // on by default; off for benchmarks
 
 // Secure buffers: opaque references that the plugin cannot write through.
 // Any trusted write outside a buffer is refused with kStatusOutOfBounds.
+//
+// The decrypt calls take a sample whole when its table fits one call
+// (2048000 bytes of video, 49152 of audio); a longer one only in the
+// plugin's chunks, each known as the exact continuation of the call before
+// it on the same decrypt context (same source, same table but for record
+// 0's length, destination one chunk further on). A call that fits neither
+// reading answers kStatusBadArgument, and no call reads or writes outside
+// the bytes its window of the sample spans. In builds with AddressSanitizer
+// every range handed to libcrypto is checked, and one reaching poisoned
+// memory ends the process with an ASan report.
 void *allocateSecureBuffer(size_t size);
 void freeSecureBuffer(void *buffer);
 // Test-only read-back of `size` bytes at `offset`; false when out of range.

@@ -14,6 +14,7 @@ extern "C" {
 #include "ContentKeys.h"
 #include "ExitCodes.h"
 #include "Options.h"
+#include "OutputPath.h"
 #include "PlayFile.h"
 #include "PluginLibrary.h"
 #include "host_log.h"
@@ -75,6 +76,12 @@ int main(int argc, char **argv) {
     std::string error;
     if (!parseOptions(argc, argv, &options, &error)) {
         fprintf(stderr, "prplay: %s\n%s\n", error.c_str(), usage());
+        return kExitUsage;
+    }
+    // Before anything is loaded or written: the input and whatever -o names
+    // must come through a failed run as they were.
+    if (!options.output.empty() && !checkOutputPath(options.input, options.output, &error)) {
+        fprintf(stderr, "prplay: %s\n", error.c_str());
         return kExitUsage;
     }
     hostlog::setMinPriority(options.minPriority);

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# What prplay leaves on disk for each kind of -o. The input, devices,
+# FIFOs, directories and the links that lead to them are refused before
+# anything is written; a link to a file is written through; a failed or
+# interrupted run leaves the output name as it was. Each case runs in a
+# folder of its own and compares the whole folder before and after.
+set -uo pipefail  # not -e: every case runs and each failure is listed
+# Arguments: ffmpeg, the plugin, a work directory, then the prplay command
+# (behind an emulator when cross-compiled).
+ffmpeg=$1 plugin=$2 work=$3
+prplay=("${@:4}")
+kid=a7e61c373e219033c21091fa607bf3b8
+key=76a6c65c5ea762046bd749a2e632ccbb
+good=(--key "$kid:$key")
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+# Intra-only frames of some size, so that a paused run has written bytes.
+"$ffmpeg" -v error -y -f lavfi -i testsrc=size=640x480:rate=25 -f lavfi -i sine -t 2 \
+    -c:v libx264 -g 1 -qp 5 -c:a aac clear.mp4 || exit 1
+"$ffmpeg" -v error -y -i clear.mp4 -map 0 -c copy -encryption_scheme cenc-aes-ctr \
+    -encryption_key "$key" -encryption_kid "$kid" cenc.mp4 || exit 1
+packets() { "$ffmpeg" -v error -i "$1" -map 0 -c copy -f framemd5 - | grep -v '^#'; }
+packets clear.mp4 > clear.packets
+
+failures=0
+name=""
+fail() {
+    echo "FAIL: $name: $*"
+    failures=$((failures + 1))
+}
+
+# Every name under the current folder with its type, inode, size, mode and
+# link text, and the bytes of every regular file.
+snapshot() {
+    find . -printf '%p %y %i %s %m %l\n' | sort
+    find . -type f -exec md5sum {} + | sort
+}
+
+# A fresh folder holding the protected file as in.mp4.
+start_case() {
+    name=$1
+    cd "$work" || exit 1
+    rm -rf case
+    mkdir case
+    cp cenc.mp4 case/in.mp4
+    cd case || exit 1
+}
+
+# play ARGS...: runs prplay on in.mp4; sets $status, stderr in ../stderr.txt.
+play() {
+    status=0
+    "${prplay[@]}" --plugin "$plugin" --quiet "$@" >/dev/null 2>../stderr.txt || status=$?
+}
+
+expect_exit() {
+    local expected=$1 text=$2
+    if [ "$status" -ne "$expected" ] || { [ -n "$text" ] && ! grep -q -- "$text" ../stderr.txt; }; then
+        fail "expected exit $expected and \"$text\", got exit $status and: $(cat ../stderr.txt)"
+    fi
+}
+
+expect_unchanged() {
+    if ! diff "$1" <(snapshot) >../diff.txt; then
+        fail "the folder changed: $(cat ../diff.txt)"
+    fi
+}
+
+expect_output_in() {
+    if [ -L "$1" ] || [ ! -f "$1" ]; then
+        fail "$1 is not a regular file"
+    elif ! diff -q ../clear.packets <(packets "$1") >/dev/null; then
+        fail "$1 does not hold the decrypted stream"
+    fi
+}
+
+expect_link() {
+    if [ "$(readlink "$1")" != "$2" ]; then
+        fail "$1 is no longer a link to $2"
+    fi
+}
+
+expect_no_temporary_files() {
+    local left
+    left=$(find . -name '.*' ! -name .)
+    [ -z "$left" ] || fail "left behind: $left"
+}
+
+# refused CASE SETUP OUTPUT TEXT: -o OUTPUT (after SETUP) is a usage error
+# with TEXT, even with the right key, and nothing on disk changes.
+refused() {
+    start_case "$1"
+    eval "$2"
+    local before
+    before=$(snapshot)
+    play "${good[@]}" in.mp4 -o "$3"
+    expect_exit 2 "$4"
+    expect_unchanged <(echo "$before")
+}
+
+refused "same file" ":" in.mp4 "-o in.mp4 is the input file"
+refused "same file, ./ spelling" ":" ./in.mp4 "is the input file in.mp4"
+refused "same file through a symlink" "ln -s in.mp4 link.mp4" link.mp4 \
+    "(a link to in.mp4) is the input file"
+refused "same file through links across folders" \
+    "mkdir sub && ln -s ../in.mp4 sub/link.mp4 && ln -s sub/link.mp4 chain.mp4" chain.mp4 \
+    "(a link to sub/../in.mp4) is the input file"
+refused "same file through a hard link" "ln in.mp4 hard.mp4" hard.mp4 "is the input file"
+refused "a FIFO" "mkfifo fifo.mp4" fifo.mp4 "is a FIFO: the output must be a regular file"
+refused "a directory" "mkdir dir.mp4" dir.mp4 "is a directory"
+refused "a symlink to /dev/full" "ln -s /dev/full full.mp4" full.mp4 \
+    "(a link to /dev/full) is a character device"
+if mknod "$work/probe" c 1 3 2>/dev/null; then
+    rm -f "$work/probe"
+    refused "a device node" "mknod null.mp4 c 1 3" null.mp4 "is a character device"
+else
+    echo "SKIP: a device node (mknod is not allowed here)"
+fi
+devnull=$(stat -c '%F %t:%T' /dev/null)
+refused "/dev/null" ":" /dev/null "-o /dev/null is a character device"
+[ "$(stat -c '%F %t:%T' /dev/null)" = "$devnull" ] || fail "/dev/null is now $(stat -c '%F' /dev/null)"
+
+# written CASE SETUP OUTPUT FILE: a successful run through -o OUTPUT (after
+# SETUP) puts the decrypted stream in FILE and leaves nothing else.
+written() {
+    start_case "$1"
+    eval "$2"
+    play "${good[@]}" in.mp4 -o "$3"
+    expect_exit 0 ""
+    expect_output_in "$4"
+    expect_no_temporary_files
+}
+
+written "a new file" ":" out.mp4 out.mp4
+written "over an old file" "echo old > out.mp4" out.mp4 out.mp4
+written "through a symlink to another file" "echo old > target.mp4 && ln -s target.mp4 link.mp4" \
+    link.mp4 target.mp4
+expect_link link.mp4 target.mp4
+written "through links across folders" \
+    "mkdir sub && echo old > sub/target.mp4 && ln -s target.mp4 sub/link && ln -s sub/link link.mp4" \
+    link.mp4 sub/target.mp4
+expect_link link.mp4 sub/link
+expect_link sub/link target.mp4
+written "through a dangling symlink" "ln -s new.mp4 link.mp4" link.mp4 new.mp4
+expect_link link.mp4 new.mp4
+
+# Permissions as a plain create gives them, and those of a replaced file.
+start_case "the mode of a new file"
+mask=$(umask)
+umask 027
+play "${good[@]}" in.mp4 -o out.mp4
+umask "$mask"
+expect_exit 0 ""
+[ "$(stat -c %a out.mp4)" = 640 ] || fail "mode $(stat -c %a out.mp4) under umask 027"
+written "the mode of a replaced file" "echo old > out.mp4 && chmod 604 out.mp4" out.mp4 out.mp4
+[ "$(stat -c %a out.mp4)" = 604 ] || fail "mode $(stat -c %a out.mp4), was 604"
+
+# failed CASE SETUP OUTPUT EXIT TEXT ARGS...: a run that fails after it has
+# started the output leaves the folder as it was.
+failed() {
+    start_case "$1"
+    eval "$2"
+    local output=$3 expected=$4 text=$5
+    shift 5
+    local before
+    before=$(snapshot)
+    play "$@" in.mp4 -o "$output"
+    expect_exit "$expected" "$text"
+    expect_unchanged <(echo "$before")
+}
+
+wrong=(--key "$kid:${key%??}00")
+failed "no licence, no old file" ":" out.mp4 4 "no licence for key ID"
+failed "no licence, an old file" "echo old > out.mp4" out.mp4 4 "out.mp4 not written"
+failed "a wrong key, an old file" "echo old > out.mp4" out.mp4 4 "is the key for this track wrong" \
+    "${wrong[@]}"
+failed "no licence, a symlink to another file" "echo old > target.mp4 && ln -s target.mp4 link.mp4" \
+    link.mp4 4 "no licence for key ID"
+failed "a missing folder" ":" missing/out.mp4 1 "cannot write missing/out.mp4" "${good[@]}"
+
+# interrupted CASE SETUP SIGNAL STATUS: a run stopped by SIGNAL while it
+# writes the output. Its plugin log goes into a pipe that nobody reads, so
+# it stalls once the pipe is full, midway through the samples, with the
+# temporary file written up to there. A SIGKILL may leave that file (and
+# only that file); any other signal leaves the folder as it was.
+interrupted() {
+    start_case "$1"
+    eval "$2"
+    local signal=$3 expected=$4 before
+    before=$(snapshot)
+    rm -f ../log.fifo
+    mkfifo ../log.fifo
+    exec 3<>../log.fifo
+    "${prplay[@]}" --plugin "$plugin" --quiet --log-level V "${good[@]}" in.mp4 -o out.mp4 \
+        >/dev/null 2>../log.fifo &
+    local pid=$! tenths=0
+    until [ -n "$(find . -name '.out.mp4.*' -size +0c)" ]; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$tenths" -ge 1200 ]; then
+            fail "the run did not stall midway with a temporary file"
+            kill -KILL "$pid" 2>/dev/null
+            wait "$pid"
+            exec 3>&-
+            return
+        fi
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+    kill -"$signal" "$pid"
+    status=0
+    { wait "$pid"; } 2>/dev/null || status=$?
+    exec 3>&-
+    [ "$status" -eq "$expected" ] || fail "exit status $status after SIG$signal, expected $expected"
+    if [ "$signal" = KILL ]; then
+        find . -name '.out.mp4.*' -delete
+    fi
+    expect_unchanged <(echo "$before")
+}
+
+interrupted "SIGTERM midway, no old file" ":" TERM 143
+interrupted "SIGTERM midway, an old file" "echo old > out.mp4" TERM 143
+interrupted "SIGHUP midway, an old file" "echo old > out.mp4" HUP 129
+interrupted "SIGKILL midway, no old file" ":" KILL 137
+interrupted "SIGKILL midway, an old file" "echo old > out.mp4" KILL 137
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures output case(s) failed"
+    exit 1
+fi
+echo "every output case left the files as expected"

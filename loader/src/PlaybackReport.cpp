@@ -6,6 +6,24 @@ namespace prplay {
 
 namespace {
 
+// What decrypt's answer to a failed sample means, as the statuses line
+// names it: an answer of 0 or more is a byte count, never a status.
+std::string statusName(int32_t status, uint32_t bytes) {
+    switch (status) {
+        case android::NO_MEMORY: return "NO_MEMORY (-12)";
+        case android::BAD_VALUE: return "BAD_VALUE (-22)";
+        case android::NO_INIT: return "NO_INIT (-19)";
+        case android::ERROR_UNSUPPORTED: return "ERROR_UNSUPPORTED (-1010)";
+        case android::ERROR_DRM_DECRYPT: return "ERROR_DRM_DECRYPT (-2005)";
+        default: break;
+    }
+    if (status < 0) {
+        return "error " + std::to_string(status);
+    }
+    return static_cast<uint32_t>(status) == bytes ? "secure buffer not readable"
+                                                  : "wrong byte count";
+}
+
 std::string failureReason(int32_t status) {
     char text[64];
     std::snprintf(text, sizeof text, "decrypt answered %d (0x%08x)", static_cast<int>(status),
@@ -28,21 +46,23 @@ void PlaybackReport::record(int track, bool secure, uint32_t bytes, const Sample
     const uint64_t index = counts.samples++;
     counts.bytes += bytes;
     counts.recoveries += outcome.recovered ? 1 : 0;
+    counts.protectedTrack |= outcome.kind != SampleOutcome::kClear;
     switch (outcome.kind) {
         case SampleOutcome::kClear:
             ++counts.clear;
             return;
         case SampleOutcome::kDecrypted:
             ++(secure ? counts.secure : counts.normal);
-            ++mStatuses[0];
+            ++mStatuses["ok"];
             return;
         case SampleOutcome::kFailed:
             ++counts.failed;
-            ++mStatuses[outcome.status];
+            ++mStatuses[statusName(outcome.status, bytes)];
             addProblem(track, index, failureReason(outcome.status));
             return;
         case SampleOutcome::kUndecryptable:
             ++counts.failed;
+            ++mStatuses["undecryptable: " + outcome.reason];
             addProblem(track, index, outcome.reason);
             return;
     }
@@ -81,21 +101,25 @@ void PlaybackReport::printProblems(FILE *out) const {
 
 void PlaybackReport::printSummary(FILE *out, double seconds) const {
     uint64_t totalBytes = 0;
-    std::fprintf(out, "%-5s %-18s %9s %12s %9s %9s %9s %7s %10s\n", "track", "type", "samples",
-                 "bytes", "clear", "secure", "normal", "failed", "recovered");
+    std::fprintf(out, "%-5s %-18s %9s %12s %9s %10s %9s %9s %7s %10s\n", "track", "type",
+                 "samples", "bytes", "clear", "clear-lead", "secure", "normal", "failed",
+                 "recovered");
     for (size_t i = 0; i < mTracks.size(); ++i) {
         const TrackCounts &c = mTracks[i];
         totalBytes += c.bytes;
+        // A protected track's clear samples are its clear lead.
+        const uint64_t clearLead = c.protectedTrack ? c.clear : 0;
         std::fprintf(out,
-                     "%-5zu %-18s %9" PRIu64 " %12" PRIu64 " %9" PRIu64 " %9" PRIu64 " %9" PRIu64
-                     " %7" PRIu64 " %10" PRIu64 "\n",
-                     i, c.mime.c_str(), c.samples, c.bytes, c.clear, c.secure, c.normal, c.failed,
-                     c.recoveries);
+                     "%-5zu %-18s %9" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 " %9" PRIu64
+                     " %9" PRIu64 " %7" PRIu64 " %10" PRIu64 "\n",
+                     i, c.mime.c_str(), c.samples, c.bytes, c.clear - clearLead, clearLead,
+                     c.secure, c.normal, c.failed, c.recoveries);
     }
     std::fprintf(out, "statuses:");
+    const char *separator = " ";
     for (const auto &entry : mStatuses) {
-        std::fprintf(out, " %s x%" PRIu64,
-                     entry.first == 0 ? "ok" : std::to_string(entry.first).c_str(), entry.second);
+        std::fprintf(out, "%s%s x%" PRIu64, separator, entry.first.c_str(), entry.second);
+        separator = ", ";
     }
     std::fprintf(out, "%s\n", mStatuses.empty() ? " none (no encrypted samples)" : "");
     const double megabytes = static_cast<double>(totalBytes) / 1e6;

@@ -33,6 +33,7 @@ private:
         uint64_t samples = 0;
         uint64_t bytes = 0;
         uint64_t clear = 0;
+        bool protectedTrack = false;  // any of its samples encrypted
         uint64_t secure = 0;  // decrypted into secure buffers
         uint64_t normal = 0;  // decrypted into normal memory
         uint64_t failed = 0;
@@ -49,7 +50,7 @@ private:
     void addProblem(int track, uint64_t sample, const std::string &reason);
 
     std::vector<TrackCounts> mTracks;
-    std::map<int32_t, uint64_t> mStatuses;  // decrypt's answers, byte counts as 0
+    std::map<std::string, uint64_t> mStatuses;  // by name: ok, an error code, undecryptable: why
     std::vector<Problem> mProblems;
 };
 

@@ -1,0 +1,82 @@
+// The summary a user reads: statuses by name, never as byte counts, and a
+// protected track's clear samples in their own column.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "PlaybackReport.h"
+
+namespace prplay {
+namespace {
+
+std::string summaryOf(const PlaybackReport &report) {
+    FILE *out = std::tmpfile();
+    report.printSummary(out, 1.0);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
+        text += static_cast<char>(c);
+    }
+    std::fclose(out);
+    return text;
+}
+
+std::string lineStarting(const std::string &text, const std::string &start) {
+    const std::string lines = "\n" + text;
+    const size_t at = lines.find("\n" + start);
+    return at == std::string::npos ? "" : lines.substr(at + 1, lines.find('\n', at + 1) - at - 1);
+}
+
+SampleOutcome outcome(SampleOutcome::Kind kind, int32_t status = 0, std::string reason = "") {
+    SampleOutcome result;
+    result.kind = kind;
+    result.status = status;
+    result.reason = std::move(reason);
+    return result;
+}
+
+TEST(PlaybackReportTest, StatusesAreNamedNeverCounted) {
+    PlaybackReport report({Track{0, "video/avc", true}});
+    report.record(0, true, 10297, outcome(SampleOutcome::kDecrypted, 10297));
+    report.record(0, true, 10387, outcome(SampleOutcome::kFailed, android::ERROR_DRM_DECRYPT));
+    report.record(0, true, 10387, outcome(SampleOutcome::kFailed, android::ERROR_DRM_DECRYPT));
+    report.record(0, true, 9000, outcome(SampleOutcome::kFailed, 4000));
+    report.record(0, true, 9000, outcome(SampleOutcome::kUndecryptable, 0, "encryption scheme cbcs"));
+    const std::string statuses = lineStarting(summaryOf(report), "statuses:");
+    EXPECT_EQ(statuses,
+              "statuses: ERROR_DRM_DECRYPT (-2005) x2, ok x1, undecryptable: encryption scheme "
+              "cbcs x1, wrong byte count x1");
+    EXPECT_EQ(statuses.find("10297"), std::string::npos);
+    EXPECT_EQ(statuses.find("4000"), std::string::npos);
+}
+
+TEST(PlaybackReportTest, ProtectedTracksShowTheirClearLeadApart) {
+    PlaybackReport report({Track{0, "video/avc", true}, Track{1, "audio/mp4a-latm", false}});
+    for (int i = 0; i < 3; ++i) {
+        report.record(0, false, 100, outcome(SampleOutcome::kClear));
+        report.record(1, false, 10, outcome(SampleOutcome::kClear));
+    }
+    report.record(0, false, 100, outcome(SampleOutcome::kDecrypted, 100));
+    const std::string text = summaryOf(report);
+    EXPECT_NE(lineStarting(text, "track").find("clear-lead"), std::string::npos);
+    // columns: track type samples bytes clear clear-lead secure normal failed recovered
+    char type[32];
+    unsigned long long values[8];
+    ASSERT_EQ(std::sscanf(lineStarting(text, "0 ").c_str(),
+                          "%*d %31s %llu %llu %llu %llu %llu %llu %llu %llu", type, &values[0],
+                          &values[1], &values[2], &values[3], &values[4], &values[5], &values[6],
+                          &values[7]),
+              9);
+    EXPECT_EQ(values[2], 0u);  // clear
+    EXPECT_EQ(values[3], 3u);  // clear lead
+    EXPECT_EQ(values[5], 1u);  // normal
+    ASSERT_EQ(std::sscanf(lineStarting(text, "1 ").c_str(), "%*d %31s %llu %llu %llu %llu",
+                          type, &values[0], &values[1], &values[2], &values[3]),
+              5);
+    EXPECT_EQ(values[2], 3u);
+    EXPECT_EQ(values[3], 0u);
+}
+
+}  // namespace
+}  // namespace prplay

@@ -1,6 +1,8 @@
 // Writes the fuzz targets' seed corpora, built from the test fixtures'
 // init-data builders and sample layouts:
 //   <out>/init_data/*, <out>/decrypt_args/*, <out>/xml_field/*
+// With --key, prints KID:KEY (hex) of the licensed key ID 0 instead, for
+// the MP4 seeds that scripts/make-fuzz-seeds.sh protects with ffmpeg.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -185,12 +187,23 @@ void xmlSeeds(const std::string &dir) {
     }
 }
 
+void printKey() {
+    for (uint8_t b : licensedKid(0)) std::printf("%02x", b);
+    std::printf(":");
+    for (uint8_t b : licensedKey(0)) std::printf("%02x", b);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY | --key\n", argv[0]);
         return 2;
+    }
+    if (std::strcmp(argv[1], "--key") == 0) {
+        printKey();
+        return 0;
     }
     const std::string out = argv[1];
     const std::string dirs[] = {out, out + "/init_data", out + "/decrypt_args", out + "/xml_field"};

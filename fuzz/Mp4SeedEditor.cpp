@@ -1,0 +1,291 @@
+// Writes edited copies of a CENC MP4 for the loader's seed corpus, each
+// with one field changed as a damaged or hostile file brings it: senc
+// subsample sizes past the sample or wrapping 32 bits, subsample and sample
+// counts past their lists, trun and stsz sample sizes and counts that
+// disagree with the encryption data, saiz sizes that disagree with senc.
+//   prfuzz_mp4_edits FILE OUTPUT_DIRECTORY
+// writes OUTPUT_DIRECTORY/<file name>-<edit> for each edit the file has
+// the boxes for.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t read16(const Bytes &b, size_t at) { return uint32_t{b[at]} << 8 | b[at + 1]; }
+uint32_t read32(const Bytes &b, size_t at) { return read16(b, at) << 16 | read16(b, at + 2); }
+void write16(Bytes &b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v >> 8);
+    b[at + 1] = static_cast<uint8_t>(v);
+}
+void write32(Bytes &b, size_t at, uint32_t v) {
+    write16(b, at, v >> 16);
+    write16(b, at + 2, v);
+}
+
+struct Box {
+    std::string type;
+    size_t offset;
+    size_t payload;  // after the header
+    size_t end;
+};
+
+// Where the children of a box start, relative to its payload; -1 for a
+// box without children. Sample entries and stsd carry fields first.
+int childrenAt(const std::string &type) {
+    static const char *const kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "moof",
+                                              "traf", "mvex", "edts", "dinf", "sinf", "schi"};
+    for (const char *container : kContainers) {
+        if (type == container) return 0;
+    }
+    if (type == "stsd") return 8;   // version, flags, entry count
+    if (type == "encv") return 78;  // visual sample entry fields
+    if (type == "enca") return 28;  // audio sample entry fields
+    return -1;
+}
+
+// Every box of the file, in file order (parents before their children).
+void walk(const Bytes &file, size_t begin, size_t end, std::vector<Box> *boxes) {
+    size_t at = begin;
+    while (at + 8 <= end) {
+        const size_t size = read32(file, at);
+        if (size < 8 || at + size > end) return;  // 64-bit and open-ended sizes: not in the seeds
+        const Box box{std::string(file.begin() + at + 4, file.begin() + at + 8), at, at + 8,
+                      at + size};
+        boxes->push_back(box);
+        const int children = childrenAt(box.type);
+        if (children >= 0) walk(file, box.payload + children, box.end, boxes);
+        at += size;
+    }
+}
+
+struct Mp4 {
+    Bytes bytes;
+    std::vector<Box> boxes;
+
+    // The first box of `type` for which `fits`; null when there is none.
+    const Box *first(const std::string &type, const std::function<bool(const Box &)> &fits) const {
+        for (const Box &box : boxes) {
+            if (box.type == type && fits(box)) return &box;
+        }
+        return nullptr;
+    }
+    const Box *first(const std::string &type) const {
+        return first(type, [](const Box &) { return true; });
+    }
+    // The per-sample IV size of the last tenc before `offset`: the one of
+    // the senc's own track in both progressive and fragmented files.
+    uint32_t ivSizeBefore(size_t offset) const {
+        uint32_t size = 0;
+        for (const Box &box : boxes) {
+            if (box.type == "tenc" && box.offset < offset) size = bytes[box.payload + 7];
+        }
+        return size;
+    }
+};
+
+// One senc entry with subsamples: where its count is, and the count.
+struct SubsampleList {
+    size_t countAt;
+    uint32_t count;
+};
+
+std::vector<SubsampleList> subsampleLists(const Mp4 &mp4, const Box &senc) {
+    std::vector<SubsampleList> lists;
+    const Bytes &b = mp4.bytes;
+    if ((read32(b, senc.payload) & 2) == 0) return lists;  // no subsamples
+    const uint32_t ivSize = mp4.ivSizeBefore(senc.offset);
+    const uint32_t samples = read32(b, senc.payload + 4);
+    size_t at = senc.payload + 8;
+    for (uint32_t i = 0; i < samples && at + ivSize + 2 <= senc.end; ++i) {
+        at += ivSize;
+        const SubsampleList list{at, read16(b, at)};
+        at += 2 + 6 * size_t{list.count};
+        if (at > senc.end) break;
+        lists.push_back(list);
+    }
+    return lists;
+}
+
+// The first senc entry with at least `minimum` subsamples.
+bool firstList(const Mp4 &mp4, uint32_t minimum, SubsampleList *out) {
+    for (const Box &box : mp4.boxes) {
+        if (box.type != "senc") continue;
+        for (const SubsampleList &list : subsampleLists(mp4, box)) {
+            if (list.count >= minimum) {
+                *out = list;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+size_t clearAt(const SubsampleList &list, uint32_t i) { return list.countAt + 2 + 6 * size_t{i}; }
+size_t protectedAt(const SubsampleList &list, uint32_t i) { return clearAt(list, i) + 2; }
+
+using Edit = std::function<bool(Mp4 &)>;
+using Change = std::function<uint32_t(uint32_t)>;
+
+Change plus(uint32_t amount) {
+    return [amount](uint32_t value) { return value + amount; };
+}
+Change to(uint32_t amount) {
+    return [amount](uint32_t) { return amount; };
+}
+
+Edit protectedPastSample() {
+    return [](Mp4 &mp4) {
+        SubsampleList list{};
+        if (!firstList(mp4, 1, &list)) return false;
+        const size_t at = protectedAt(list, 0);
+        write32(mp4.bytes, at, read32(mp4.bytes, at) + 1000);
+        return true;
+    };
+}
+
+Edit clearPastSample() {
+    return [](Mp4 &mp4) {
+        SubsampleList list{};
+        if (!firstList(mp4, 1, &list)) return false;
+        const size_t at = clearAt(list, list.count - 1);
+        write16(mp4.bytes, at, read16(mp4.bytes, at) + 1000);
+        return true;
+    };
+}
+
+// Two protected sizes that add 2^32: the sum wraps to the sample size.
+Edit sizesWrap() {
+    return [](Mp4 &mp4) {
+        SubsampleList list{};
+        if (!firstList(mp4, 2, &list)) return false;
+        for (uint32_t i = 0; i < 2; ++i) {
+            const size_t at = protectedAt(list, i);
+            write32(mp4.bytes, at, read32(mp4.bytes, at) + 0x80000000u);
+        }
+        return true;
+    };
+}
+
+Edit subsampleCount(const Change &change) {
+    return [change](Mp4 &mp4) {
+        SubsampleList list{};
+        if (!firstList(mp4, 1, &list)) return false;
+        write16(mp4.bytes, list.countAt, change(list.count));
+        return true;
+    };
+}
+
+// Changes the 32-bit field `field` bytes into the payload of the first
+// box of `type` that has it (and for which `fits`, when given).
+Edit changeField(const std::string &type, size_t field, const Change &change,
+                 bool (*fits)(const Mp4 &, const Box &) = nullptr) {
+    return [=](Mp4 &mp4) {
+        const Box *box = mp4.first(type, [&](const Box &b) {
+            return b.payload + field + 4 <= b.end && (fits == nullptr || fits(mp4, b));
+        });
+        if (box == nullptr) return false;
+        const size_t at = box->payload + field;
+        write32(mp4.bytes, at, change(read32(mp4.bytes, at)));
+        return true;
+    };
+}
+
+// The first sample's size in the first trun that lists sizes.
+Edit trunSampleSize(const Change &change) {
+    return [change](Mp4 &mp4) {
+        const Box *trun = mp4.first(
+            "trun", [&](const Box &b) { return (read32(mp4.bytes, b.payload) & 0x200) != 0; });
+        if (trun == nullptr) return false;
+        const uint32_t flags = read32(mp4.bytes, trun->payload);
+        size_t at = trun->payload + 8;
+        if (flags & 0x001) at += 4;  // data offset
+        if (flags & 0x004) at += 4;  // first sample flags
+        if (flags & 0x100) at += 4;  // the sample's duration
+        write32(mp4.bytes, at, change(read32(mp4.bytes, at)));
+        return true;
+    };
+}
+
+// The auxiliary info size of the first sample in the first saiz, `change`
+// added (the default size when there is one, else the first listed size).
+Edit saizSize(int change) {
+    return [change](Mp4 &mp4) {
+        const Box *saiz = mp4.first("saiz");
+        if (saiz == nullptr) return false;
+        size_t at = saiz->payload + 4;
+        if (read32(mp4.bytes, saiz->payload) & 1) at += 8;  // aux info type and parameter
+        if (mp4.bytes[at] == 0) at += 5;                    // sizes listed after the count
+        if (at >= saiz->end) return false;
+        mp4.bytes[at] = static_cast<uint8_t>(mp4.bytes[at] + change);
+        return true;
+    };
+}
+
+Edit saizCount() {
+    return [](Mp4 &mp4) {
+        const Box *saiz = mp4.first("saiz");
+        if (saiz == nullptr) return false;
+        const size_t at = saiz->payload + ((read32(mp4.bytes, saiz->payload) & 1) ? 13 : 5);
+        write32(mp4.bytes, at, 0xffffffffu);
+        return true;
+    };
+}
+
+bool listsSampleSizes(const Mp4 &mp4, const Box &stsz) {
+    return read32(mp4.bytes, stsz.payload + 4) == 0 && read32(mp4.bytes, stsz.payload + 8) > 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s FILE OUTPUT_DIRECTORY\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1];
+    std::ifstream in(path, std::ios::binary);
+    const Bytes original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in || original.empty()) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    const std::pair<const char *, Edit> edits[] = {
+        {"senc-protected-past-sample", protectedPastSample()},
+        {"senc-clear-past-sample", clearPastSample()},
+        {"senc-sizes-wrap", sizesWrap()},
+        {"senc-subsamples-one-more", subsampleCount(plus(1))},
+        {"senc-subsamples-huge", subsampleCount(to(0xffff))},
+        {"senc-samples-huge", changeField("senc", 4, to(0xffffffffu))},
+        {"trun-size-past-sample", trunSampleSize(plus(1000))},
+        {"trun-size-huge", trunSampleSize(to(0xffffffffu))},
+        {"trun-count-one-more", changeField("trun", 4, plus(1))},
+        {"trun-count-huge", changeField("trun", 4, to(0xffffffffu))},
+        {"saiz-size-grown", saizSize(6)},
+        {"saiz-size-shrunk", saizSize(-2)},
+        {"saiz-count-huge", saizCount()},
+        {"stsz-size-past-sample", changeField("stsz", 12, plus(1000), listsSampleSizes)},
+        {"stsz-count-huge", changeField("stsz", 8, to(0xffffffffu), listsSampleSizes)},
+    };
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    for (const auto &[edit, apply] : edits) {
+        Mp4 mp4{original, {}};
+        walk(mp4.bytes, 0, mp4.bytes.size(), &mp4.boxes);
+        if (!apply(mp4)) continue;
+        const std::string out = std::string(argv[2]) + "/" + name + "-" + edit;
+        std::ofstream file(out, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char *>(mp4.bytes.data()),
+                   static_cast<std::streamsize>(mp4.bytes.size()));
+        if (!file.flush()) {
+            std::fprintf(stderr, "cannot write %s\n", out.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

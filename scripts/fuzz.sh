@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (build/fuzz, clang, libFuzzer with the address
 # and undefined-behaviour sanitizers), replays the regression inputs and
-# runs the three targets in parallel.
+# runs the four targets in parallel: init_data, decrypt_args, xml_field
+# (the plugin's input surfaces) and loader_mp4 (MP4 files through the
+# loader into the plugin).
 #
 #   scripts/fuzz.sh [SECONDS]          each target for SECONDS (default 60)
 #   scripts/fuzz.sh --smoke            CI: each target for 45 s
@@ -13,14 +15,15 @@
 #   --workers T=K,T=K                  or per target, e.g. decrypt_args=10
 #
 # Corpora grow in build/fuzz/corpus, logs in build/fuzz/logs, crashing
-# inputs land in build/fuzz/artifacts. Exits non-zero on any crash or
-# failed regression.
+# inputs land in build/fuzz/artifacts. A target with a dictionary
+# (fuzz/TARGET.dict) gets it. Exits non-zero on any crash or failed
+# regression.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 build=${PR_FUZZ_BUILD_DIR:-build/fuzz}
-targets=(init_data decrypt_args xml_field)
+targets=(init_data decrypt_args xml_field loader_mp4)
 seconds=60
 runs=""
 workers=1
@@ -38,10 +41,10 @@ while [[ $# -gt 0 ]]; do
     shift
 done
 
-if [[ ! -f $build/build.ninja ]]; then
-    CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DPR_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DPR_BUILD_LOADER=OFF -DPR_WERROR=ON >/dev/null
-fi
+# Configured every time, so that a build directory from before the loader
+# target gets the loader too.
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPR_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DPR_BUILD_LOADER=ON -DPR_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 build=$(cd "$build" && pwd)
 PR_FUZZ_BUILD_DIR=$build scripts/make-fuzz-seeds.sh "$build/seeds"
@@ -106,13 +109,16 @@ for target in "${targets[@]}"; do
     [[ -d fuzz/regressions/$target ]] && regressions=("$root/fuzz/regressions/$target")
     parallel=()
     [[ $count -gt 1 ]] && parallel=(-jobs="$count" -workers="$count")
+    dictionary=()
+    [[ -f fuzz/$target.dict ]] && dictionary=(-dict="$root/fuzz/$target.dict")
     # One process logs to fuzz-0.log; with -jobs every job writes its own
     # fuzz-N.log and the parent repeats them, so its output goes elsewhere.
     main=fuzz-0.log
     [[ $count -gt 1 ]] && main=parent.txt
     (
         cd "$logs"
-        "$build/fuzz/fuzz_$target" "${limit[@]}" "${parallel[@]}" -print_final_stats=1 \
+        "$build/fuzz/fuzz_$target" "${limit[@]}" "${parallel[@]}" "${dictionary[@]}" \
+            -print_final_stats=1 \
             -artifact_prefix="$artifacts/" "$corpus" "$build/seeds/$target" \
             "${regressions[@]}" >"$main" 2>&1
     ) &

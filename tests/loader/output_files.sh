@@ -192,8 +192,10 @@ interrupted() {
     rm -f ../log.fifo
     mkfifo ../log.fifo
     exec 3<>../log.fifo
-    "${prplay[@]}" --plugin "$plugin" --quiet --log-level V "${good[@]}" in.mp4 -o out.mp4 \
-        >/dev/null 2>../log.fifo &
+    # bash starts background commands with SIGINT ignored; give prplay the
+    # default a Ctrl-C on a terminal meets.
+    env --default-signal=INT "${prplay[@]}" --plugin "$plugin" --quiet --log-level V "${good[@]}" \
+        in.mp4 -o out.mp4 >/dev/null 2>../log.fifo &
     local pid=$! tenths=0
     until [ -n "$(find . -name '.out.mp4.*' -size +0c)" ]; do
         if ! kill -0 "$pid" 2>/dev/null || [ "$tenths" -ge 1200 ]; then
@@ -219,6 +221,7 @@ interrupted() {
 
 interrupted "SIGTERM midway, no old file" ":" TERM 143
 interrupted "SIGTERM midway, an old file" "echo old > out.mp4" TERM 143
+interrupted "SIGINT midway, an old file" "echo old > out.mp4" INT 130
 interrupted "SIGHUP midway, an old file" "echo old > out.mp4" HUP 129
 interrupted "SIGKILL midway, no old file" ":" KILL 137
 interrupted "SIGKILL midway, an old file" "echo old > out.mp4" KILL 137

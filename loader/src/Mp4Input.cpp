@@ -1,6 +1,8 @@
 #include "Mp4Input.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 extern "C" {
@@ -102,6 +104,19 @@ int64_t seekMemory(void *opaque, int64_t offset, int whence) {
     return target;
 }
 
+int readChain(void *opaque, uint8_t *buffer, int size) {
+    const int count = static_cast<FileChain *>(opaque)->read(buffer, size);
+    return count > 0 ? count : count == 0 ? AVERROR_EOF : AVERROR(EIO);
+}
+
+// Read front to back: the stream cannot seek, but knows its size, so that
+// an input that ends early is still told apart.
+int64_t seekChain(void *opaque, int64_t, int whence) {
+    return (whence & AVSEEK_SIZE) != 0 ? static_cast<FileChain *>(opaque)->size() : AVERROR(ESPIPE);
+}
+
+constexpr int kIoBufferSize = 64 * 1024;
+
 }  // namespace
 
 std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *error) {
@@ -135,6 +150,28 @@ std::unique_ptr<Mp4Input> Mp4Input::openMemory(const uint8_t *data, size_t size,
         return nullptr;
     }
     return input->start("memory", error) ? std::move(input) : nullptr;
+}
+
+std::unique_ptr<Mp4Input> Mp4Input::openChain(std::vector<FilePiece> pieces,
+                                              const std::string &name, std::string *error) {
+    std::unique_ptr<Mp4Input> input(new Mp4Input());
+    input->mChain = FileChain::open(std::move(pieces), error);
+    if (input->mChain == nullptr) {
+        return nullptr;
+    }
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
+    input->mIo = buffer != nullptr ? avio_alloc_context(buffer, kIoBufferSize, 0, input->mChain.get(),
+                                                        readChain, nullptr, seekChain)
+                                   : nullptr;
+    if (input->mIo == nullptr) {
+        av_free(buffer);
+        *error = "out of memory";
+        return nullptr;
+    }
+    input->mIo->seekable = 0;
+    input->mFileSize = input->mChain->size();
+    input->mFragmented = true;  // segments are movie fragments
+    return input->start(name, error) ? std::move(input) : nullptr;
 }
 
 bool Mp4Input::start(const std::string &name, std::string *error) {
@@ -192,7 +229,7 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
 Mp4Input::~Mp4Input() {
     av_packet_free(&mScratch);
     avformat_close_input(&mContext);
-    if (mMemory != nullptr) {
+    if (mMemory != nullptr || mChain != nullptr) {
         if (mIo != nullptr) {
             av_freep(&mIo->buffer);
         }
@@ -251,6 +288,11 @@ bool Mp4Input::demuxUntilReady() {
             mDurations->end();
             break;
         }
+        if (mChain != nullptr && !inPlayOrder(*mScratch)) {
+            mDemuxed = true;
+            mDurations->end();
+            break;
+        }
         if (!mDurations->push(mScratch)) {
             mDemuxed = true;
             mReadError = "out of memory";
@@ -260,6 +302,30 @@ bool Mp4Input::demuxUntilReady() {
             return true;
         }
     }
+    return true;
+}
+
+// Segments given out of order (a shell glob puts seg10 before seg2) make
+// a track's decoding time go back; the muxer would only say "invalid
+// argument".
+bool Mp4Input::inPlayOrder(const AVPacket &packet) {
+    const size_t track = static_cast<size_t>(packet.stream_index);
+    if (track >= mLastDts.size()) {
+        mLastDts.resize(track + 1, AV_NOPTS_VALUE);
+    }
+    int64_t &last = mLastDts[track];
+    if (packet.dts != AV_NOPTS_VALUE && last != AV_NOPTS_VALUE && packet.dts <= last) {
+        const AVRational base = mContext->streams[track]->time_base;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "track %zu goes back from %.3f s to %.3f s: segments out of play order? "
+                      "give them in order, or add --sort-segments",
+                      track, static_cast<double>(last) * av_q2d(base),
+                      static_cast<double>(packet.dts) * av_q2d(base));
+        mReadError = text;
+        return false;
+    }
+    last = packet.dts != AV_NOPTS_VALUE ? packet.dts : last;
     return true;
 }
 

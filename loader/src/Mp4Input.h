@@ -9,6 +9,7 @@
 
 #include "ContentKeys.h"
 #include "CryptoAPI.h"
+#include "FileChain.h"
 #include "PacketDurations.h"
 
 struct AVFormatContext;
@@ -41,6 +42,11 @@ public:
     // openMemory reads an MP4 held in memory, which must outlive the input.
     static std::unique_ptr<Mp4Input> openMemory(const uint8_t *data, size_t size,
                                                 std::string *error);
+    // openChain reads pieces of files (an init segment, then its media
+    // segments) as one fragmented stream, front to back; `name` names it
+    // in messages.
+    static std::unique_ptr<Mp4Input> openChain(std::vector<FilePiece> pieces,
+                                               const std::string &name, std::string *error);
     ~Mp4Input();
     Mp4Input(const Mp4Input &) = delete;
     Mp4Input &operator=(const Mp4Input &) = delete;
@@ -71,15 +77,18 @@ private:
     Mp4Input() = default;
     bool start(const std::string &name, std::string *error);
     bool demuxUntilReady();
+    bool inPlayOrder(const AVPacket &packet);
 
     AVFormatContext *mContext = nullptr;
     AVIOContext *mIo = nullptr;        // the input's bytes: a file, or mMemory
     std::unique_ptr<Memory> mMemory;  // the bytes of an input held in memory
+    std::unique_ptr<FileChain> mChain;  // or the pieces of files it is read from
     std::vector<Track> mTracks;
     std::unique_ptr<PacketDurations> mDurations;
     AVPacket *mScratch = nullptr;  // each demuxed packet, before mDurations takes it
     bool mDemuxed = false;    // the demuxer reached the end, or failed
     std::string mReadError;   // why it failed; empty at a clean end
+    std::vector<int64_t> mLastDts;  // per track, of segments: their order
     bool mFragmented = false;
     int64_t mFileSize = 0;
     int64_t mPosition = 0;

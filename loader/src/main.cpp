@@ -13,6 +13,7 @@ extern "C" {
 
 #include "ContentKeys.h"
 #include "ExitCodes.h"
+#include "InputPlan.h"
 #include "Options.h"
 #include "OutputPath.h"
 #include "PlayFile.h"
@@ -78,11 +79,28 @@ int main(int argc, char **argv) {
         fprintf(stderr, "prplay: %s\n%s\n", error.c_str(), usage());
         return kExitUsage;
     }
+    if (options.help || options.version) {
+        printf("%s\n", options.help ? usage() : version());
+        return kExitOk;
+    }
     // Before anything is loaded or written: the input and whatever -o names
     // must come through a failed run as they were.
     if (!options.output.empty() && !checkOutputPath(options.input, options.output, &error)) {
         fprintf(stderr, "prplay: %s\n", error.c_str());
         return kExitUsage;
+    }
+    for (const std::string &segment : options.segments) {
+        if (!checkOutputPath(segment, options.output, &error)) {
+            fprintf(stderr, "prplay: %s\n", error.c_str());
+            return kExitUsage;
+        }
+    }
+    if (options.list) {
+        const bool listed = listRepresentations(options, stdout, &error);
+        if (!listed) {
+            fprintf(stderr, "prplay: %s\n", error.c_str());
+        }
+        return listed ? kExitOk : kExitFileError;
     }
     hostlog::setMinPriority(options.minPriority);
     av_log_set_level(AV_LOG_FATAL);  // prplay reports problems in its own words

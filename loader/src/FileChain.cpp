@@ -1,0 +1,86 @@
+#include "FileChain.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace prplay {
+
+namespace {
+
+// The 64-bit calls keep sizes and offsets past 2 GiB right on 32-bit ARM.
+bool regularFileSize(const std::string &path, int64_t *size) {
+    struct stat64 info {};
+    if (stat64(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    *size = static_cast<int64_t>(info.st_size);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<FileChain> FileChain::open(std::vector<FilePiece> pieces, std::string *error) {
+    std::unique_ptr<FileChain> chain(new FileChain());
+    for (FilePiece &piece : pieces) {
+        int64_t fileSize = 0;
+        if (!regularFileSize(piece.path, &fileSize)) {
+            *error = "cannot open " + piece.path + ": no such file";
+            return nullptr;
+        }
+        const int64_t offset = static_cast<int64_t>(piece.offset);
+        if (piece.size < 0) {
+            piece.size = fileSize - offset;
+        }
+        if (offset > fileSize || piece.size < 0 || piece.size > fileSize - offset) {
+            *error = piece.path + " holds " + std::to_string(fileSize) + " bytes, not the range " +
+                     std::to_string(piece.offset) + "+" + std::to_string(piece.size);
+            return nullptr;
+        }
+        chain->mTotal += piece.size;
+    }
+    chain->mPieces = std::move(pieces);
+    if (!chain->mPieces.empty() && !chain->openPiece(0)) {
+        *error = "cannot open " + chain->mPieces[0].path;
+        return nullptr;
+    }
+    return chain;
+}
+
+FileChain::~FileChain() {
+    if (mFile != nullptr) {
+        std::fclose(mFile);
+    }
+}
+
+bool FileChain::openPiece(size_t index) {
+    if (mFile != nullptr) {
+        std::fclose(mFile);
+        mFile = nullptr;
+    }
+    mCurrent = index;
+    const FilePiece &piece = mPieces[index];
+    mFile = fopen64(piece.path.c_str(), "rb");
+    mLeft = piece.size;
+    return mFile != nullptr && fseeko64(mFile, static_cast<off64_t>(piece.offset), SEEK_SET) == 0;
+}
+
+int FileChain::read(uint8_t *out, int size) {
+    while (mLeft == 0 && mCurrent + 1 < mPieces.size()) {
+        if (!openPiece(mCurrent + 1)) {
+            return -1;
+        }
+    }
+    if (mLeft == 0 || size <= 0) {
+        return 0;
+    }
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(mLeft, size));
+    const size_t got = std::fread(out, 1, wanted, mFile);
+    if (got == 0) {
+        return -1;  // the file shrank under us
+    }
+    mLeft -= static_cast<int64_t>(got);
+    return static_cast<int>(got);
+}
+
+}  // namespace prplay

@@ -1,0 +1,45 @@
+// FileChain: pieces of local files (an init segment and its media
+// segments, or byte ranges of one file) read one after another as one
+// stream, front to back, as a player fetches them. Only ever read.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace prplay {
+
+struct FilePiece {
+    std::string path;
+    uint64_t offset = 0;
+    int64_t size = -1;  // -1: to the end of the file
+};
+
+class FileChain {
+public:
+    // open checks that every piece is there (its file opens, its range
+    // lies inside it); null with a message naming the first that is not.
+    static std::unique_ptr<FileChain> open(std::vector<FilePiece> pieces, std::string *error);
+    ~FileChain();
+    FileChain(const FileChain &) = delete;
+    FileChain &operator=(const FileChain &) = delete;
+
+    // The bytes of all pieces together.
+    int64_t size() const { return mTotal; }
+    // read gives up to `size` next bytes: 0 at the end, -1 on a read error.
+    int read(uint8_t *out, int size);
+
+private:
+    FileChain() = default;
+    bool openPiece(size_t index);
+
+    std::vector<FilePiece> mPieces;  // sizes resolved
+    int64_t mTotal = 0;
+    size_t mCurrent = 0;
+    FILE *mFile = nullptr;
+    int64_t mLeft = 0;  // of the current piece
+};
+
+}  // namespace prplay

@@ -1,0 +1,30 @@
+// InputPlan: what the command line asks to play, as the streams a player
+// would fetch: a whole file, an init segment with its media segments, or
+// the chosen representations of a local DASH or HLS manifest.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FileChain.h"
+#include "Options.h"
+
+namespace prplay {
+
+struct PlannedStream {
+    std::string name;               // for messages
+    std::vector<FilePiece> pieces;  // read one after another
+    bool wholeFile = false;         // one local file, opened as it is
+    std::vector<unsigned char> initData;  // a manifest's PlayReady header; may be empty
+};
+
+// planInputs fills *streams for options.input (and its segments). False
+// with *error naming the element or file that does not hold together.
+bool planInputs(const Options &options, std::vector<PlannedStream> *streams, std::string *error);
+
+// listRepresentations prints a manifest's representations. False with
+// *error as planInputs.
+bool listRepresentations(const Options &options, FILE *out, std::string *error);
+
+}  // namespace prplay

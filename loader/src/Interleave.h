@@ -1,0 +1,24 @@
+// playInterleaved: several inputs played into one output in the order of
+// their packets' decoding times, as a player feeds its decoders from the
+// representations it fetched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Mp4Input.h"
+#include "Player.h"
+#include "ProgressBar.h"
+
+namespace prplay {
+
+struct InterleavedInput {
+    Mp4Input *input;
+    Player *player;
+};
+
+// False with *error as Player::run gives it.
+bool playInterleaved(const std::vector<InterleavedInput> &inputs, ProgressBar &progress,
+                     std::string *error);
+
+}  // namespace prplay

@@ -9,6 +9,29 @@ extern "C" {
 
 namespace prplay {
 
+namespace {
+
+// Timestamps, durations and offsets come from the file, which can make
+// them anything: sums and steps past 64 bits stop at the limit instead of
+// overflowing, which keeps every comparison below meaningful.
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) {
+        return sum;
+    }
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+int64_t saturatingSubtract(int64_t a, int64_t b) {
+    int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference)) {
+        return difference;
+    }
+    return b < 0 ? INT64_MAX : INT64_MIN;
+}
+
+}  // namespace
+
 TrackCompleteness::TrackCompleteness(const Mp4Input &input)
     : mInput(input), mArrived(input.tracks().size()) {}
 
@@ -22,7 +45,8 @@ bool TrackCompleteness::note(const AVPacket &packet, std::string *problem) {
     // Fragments often leave packet durations at 0: the dts steps tell.
     if (packet.dts != AV_NOPTS_VALUE) {
         if (arrived.lastDts != INT64_MIN && packet.dts > arrived.lastDts) {
-            arrived.longest = std::max(arrived.longest, packet.dts - arrived.lastDts);
+            arrived.longest =
+                std::max(arrived.longest, saturatingSubtract(packet.dts, arrived.lastDts));
         }
         arrived.lastDts = packet.dts;
     }
@@ -66,7 +90,7 @@ bool TrackCompleteness::samplesMissing(int track, std::string *problem) const {
         return false;
     }
     const AVIndexEntry *last = avformat_index_get_entry(stream, declared - 1);
-    if (last == nullptr || last->pos + last->size <= mInput.inputBytes()) {
+    if (last == nullptr || saturatingAdd(last->pos, last->size) <= mInput.inputBytes()) {
         return false;
     }
     *problem = trackName(track) + ": the input ends after " +
@@ -87,18 +111,19 @@ bool TrackCompleteness::durationMissing(int track, std::string *problem) const {
         return false;
     }
     const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-    const int64_t declaredEnd = start + stream.duration;
+    const int64_t declaredEnd = saturatingAdd(start, stream.duration);
     const int64_t arrivedEnd =
-        arrived.latest != INT64_MIN ? arrived.latest + arrived.longest : start;
+        arrived.latest != INT64_MIN ? saturatingAdd(arrived.latest, arrived.longest) : start;
     // One more packet's worth is rounding: edit lists and priming trim the
     // last sample.
-    if (arrivedEnd + arrived.longest >= declaredEnd) {
+    if (saturatingAdd(arrivedEnd, arrived.longest) >= declaredEnd) {
         return false;
     }
+    const double unit = av_q2d(stream.time_base);
     char text[128];
     std::snprintf(text, sizeof text, ": the input ends at %.2f s of the %.2f s the file declares",
-                  static_cast<double>(arrivedEnd - start) * av_q2d(stream.time_base),
-                  static_cast<double>(stream.duration) * av_q2d(stream.time_base));
+                  static_cast<double>(saturatingSubtract(arrivedEnd, start)) * unit,
+                  static_cast<double>(stream.duration) * unit);
     *problem = trackName(track) + text + " (" + std::to_string(arrived.samples) + " samples arrived)";
     return true;
 }

@@ -1,10 +1,12 @@
 // The decrypt paths through the plugin and the software trusted client,
 // beside the raw cipher (OpenSSL EVP AES-128-CTR) doing the same work:
 // audio copies the sample to the output and decrypts it in place; secure
-// video decrypts from the input into a secure buffer.
+// video decrypts from the input into a secure buffer, in the sample shapes
+// that real content has.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 #include "BenchKeys.h"
 #include "BoundPlugin.h"
@@ -19,13 +21,12 @@ namespace benchsupport {
 namespace {
 
 constexpr uint32_t kAudioSize = 48 * 1024;
+// One trusted video call takes at most 2048000 bytes; 2 MiB and the sizes
+// just above the limit go to it in two chunks.
+constexpr uint32_t kVideoCallLimit = 2048000;
+constexpr uint32_t kSmallVideoSize = 16 * 1024;
 constexpr uint32_t kVideoSize = 2 * 1024 * 1024;
-constexpr uint32_t kManySubsamples = 64;
-
-Layout videoLayoutFor(bool manySubsamples) {
-    return manySubsamples ? manySubsampleLayout(kVideoSize, kManySubsamples)
-                          : videoLayout(kVideoSize);
-}
+constexpr uint32_t kJustAboveCall = kVideoCallLimit + 16;
 
 void BM_AudioPlugin(benchmark::State &state) {
     configureLogging(LogMode::kFiltered);
@@ -69,19 +70,20 @@ void BM_AudioCipher(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kAudioSize);
 }
 
-void BM_VideoPlugin(benchmark::State &state, bool manySubsamples) {
+void BM_VideoPlugin(benchmark::State &state, const Layout &layout) {
     configureLogging(LogMode::kFiltered);
     BoundPlugin plugin(PluginVariant::kVerbose);
     if (!plugin.error().empty()) {
         state.SkipWithError(plugin.error().c_str());
         return;
     }
-    const Sample sample = makeSample(videoLayoutFor(manySubsamples));
+    const Sample sample = makeSample(layout);
+    const auto size = static_cast<uint32_t>(sample.plain.size());
     const PageBuffer src(sample.encrypted);
-    const SecureOutput out(kVideoSize);  // page-aligned; after the client's reset
+    const SecureOutput out(size);  // page-aligned; after the client's reset
     if (out.reference() == nullptr ||
         plugin.decrypt(true, sample.layout, src.data(), out.reference()) !=
-            static_cast<int32_t>(kVideoSize) ||
+            static_cast<int32_t>(size) ||
         out.read() != sample.plain) {
         state.SkipWithError("the video sample was not decrypted into the secure buffer");
         return;
@@ -90,13 +92,14 @@ void BM_VideoPlugin(benchmark::State &state, bool manySubsamples) {
     timeLoop(state, true, [&] {
         benchmark::DoNotOptimize(plugin.decrypt(true, sample.layout, src.data(), out.reference()));
     });
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kVideoSize);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
-void BM_VideoCipher(benchmark::State &state, bool manySubsamples) {
-    const Sample sample = makeSample(videoLayoutFor(manySubsamples));
+void BM_VideoCipher(benchmark::State &state, const Layout &layout) {
+    const Sample sample = makeSample(layout);
+    const auto size = static_cast<int64_t>(sample.plain.size());
     const PageBuffer src(sample.encrypted);
-    const PageBuffer dst(kVideoSize);
+    const PageBuffer dst(sample.plain.size());
     CtrCipher cipher;
     if (!cipher.ready() || !cipher.apply(kKey, kIv, sample.layout, src.data(), dst.data()) ||
         !dst.holds(sample.plain)) {
@@ -107,15 +110,45 @@ void BM_VideoCipher(benchmark::State &state, bool manySubsamples) {
     timeLoop(state, false, [&] {
         benchmark::DoNotOptimize(cipher.apply(kKey, kIv, sample.layout, src.data(), dst.data()));
     });
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kVideoSize);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
+struct VideoShape {
+    const char *name;
+    Layout layout;
+};
+
+// {16, N} subsamples share the sample out, N filling it, the last one
+// taking what is left over.
+const VideoShape kVideoShapes[] = {
+    {"16k_1_subsample", manySubsampleLayout(kSmallVideoSize, 1)},
+    {"16k_4_subsamples", manySubsampleLayout(kSmallVideoSize, 4)},
+    {"16k_64_subsamples", manySubsampleLayout(kSmallVideoSize, 64)},
+    {"call_limit_8_subsamples", manySubsampleLayout(kVideoCallLimit, 8)},
+    {"slice_header", videoLayout(kVideoSize)},
+    {"2m_1_subsample", manySubsampleLayout(kVideoSize, 1)},
+    {"2m_8_subsamples", manySubsampleLayout(kVideoSize, 8)},
+    {"2m_64_subsamples", manySubsampleLayout(kVideoSize, 64)},
+    {"2m_250_subsamples", manySubsampleLayout(kVideoSize, 250)},
+    {"above_limit_1_subsample", manySubsampleLayout(kJustAboveCall, 1)},
+    {"above_limit_64_subsamples", manySubsampleLayout(kJustAboveCall, 64)},
+};
+
+// Each shape as a pair: the plugin, then the cipher on the same bytes.
+bool registerVideoShapes() {
+    for (const VideoShape &shape : kVideoShapes) {
+        const std::string name = shape.name;
+        benchmark::RegisterBenchmark(("BM_VideoPlugin/" + name).c_str(), BM_VideoPlugin,
+                                     shape.layout);
+        benchmark::RegisterBenchmark(("BM_VideoCipher/" + name).c_str(), BM_VideoCipher,
+                                     shape.layout);
+    }
+    return true;
 }
 
 BENCHMARK(BM_AudioPlugin);
 BENCHMARK(BM_AudioCipher);
-BENCHMARK_CAPTURE(BM_VideoPlugin, slice_header, false);
-BENCHMARK_CAPTURE(BM_VideoCipher, slice_header, false);
-BENCHMARK_CAPTURE(BM_VideoPlugin, 64_subsamples, true);
-BENCHMARK_CAPTURE(BM_VideoCipher, 64_subsamples, true);
+const bool gVideoShapesRegistered = registerVideoShapes();
 
 }  // namespace
 }  // namespace benchsupport

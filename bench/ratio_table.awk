@@ -1,8 +1,11 @@
 # Turns prbench's CSV output into the table of ratios: each plugin result
-# beside its reference from the same run, the ratio and its goal. Medians
-# are used when the run had repetitions. Exits 1 when a benchmark failed
-# (a broken check or an allocation in a timed loop), 0 otherwise; unmet
-# goals are reported, not fatal, because shared machines are noisy.
+# beside its reference from the same run, the ratio and its goal, then the
+# thread scaling. Medians are used when the run had repetitions, and the
+# spread is the range of the ratio over them (repetition k of the plugin
+# against repetition k of its reference: with interleaving, the same
+# round). Exits 1 when a benchmark failed (a broken check or an allocation
+# in a timed loop), 0 otherwise; unmet goals are reported, not fatal,
+# because shared machines are noisy.
 BEGIN {
     FS = ","
     inData = 0
@@ -24,6 +27,11 @@ BEGIN {
         next
     }
     isMedian = sub(/_median$/, "", name)
+    if ($9 != "true" && !isMedian) {
+        k = ++repetitions[name]
+        repCpu[name, k] = $4 + 0
+        repRate[name, k] = $6 + 0
+    }
     if ((name in cpu) && !isMedian) {
         next
     }
@@ -39,8 +47,31 @@ BEGIN {
     allocs[name] = $11 + 0
 }
 
-function line(label, plugin, reference, ratio, goal, met) {
-    printf "%-32s %14s %14s %7s %8s %4s\n", label, plugin, reference, ratio, goal, met
+function line(label, plugin, reference, ratio, goal, met, spread) {
+    printf "%-36s %14s %14s %7s %8s %4s  %s\n", label, plugin, reference, ratio, goal, met, spread
+}
+
+# The range of plugin/reference over the repetitions; `scale` multiplies
+# the reference, `useTime` compares times instead of rates.
+function spread(plugin, reference, scale, useTime, digits,    k, count, ratio, low, high) {
+    count = repetitions[plugin] < repetitions[reference] ? repetitions[plugin] : repetitions[reference]
+    if (count < 2) {
+        return "-"
+    }
+    for (k = 1; k <= count; k++) {
+        if (useTime) {
+            ratio = repCpu[plugin, k] / (scale * repCpu[reference, k])
+        } else {
+            ratio = repRate[plugin, k] / (scale * repRate[reference, k])
+        }
+        if (k == 1 || ratio < low) {
+            low = ratio
+        }
+        if (k == 1 || ratio > high) {
+            high = ratio
+        }
+    }
+    return sprintf("%." digits "f-%." digits "f", low, high)
 }
 
 function missing(name) {
@@ -63,10 +94,11 @@ function rateRow(label, plugin, reference, goal,    ratio) {
     }
     ratio = rate[plugin] / rate[reference]
     if (goal == 0) {
-        line(label, gbps(plugin), gbps(reference), sprintf("%.3f", ratio), "-", "-")
+        line(label, gbps(plugin), gbps(reference), sprintf("%.3f", ratio), "-", "-",
+             spread(plugin, reference, 1, 0, 3))
     } else {
         line(label, gbps(plugin), gbps(reference), sprintf("%.3f", ratio),
-             sprintf(">=%.2f", goal), ratio >= goal ? "yes" : "NO")
+             sprintf(">=%.2f", goal), ratio >= goal ? "yes" : "NO", spread(plugin, reference, 1, 0, 3))
     }
 }
 
@@ -77,7 +109,23 @@ function limitRow(label, plugin, limit) {
         return
     }
     line(label, ns(plugin), sprintf("%d ns", limit), "-", sprintf("<=%d ns", limit),
-         cpu[plugin] <= limit ? "yes" : "NO")
+         cpu[plugin] <= limit ? "yes" : "NO", timeRange(plugin))
+}
+
+# The range of a time over the repetitions.
+function timeRange(name,    k, low, high) {
+    if (repetitions[name] < 2) {
+        return "-"
+    }
+    for (k = 1; k <= repetitions[name]; k++) {
+        if (k == 1 || repCpu[name, k] < low) {
+            low = repCpu[name, k]
+        }
+        if (k == 1 || repCpu[name, k] > high) {
+            high = repCpu[name, k]
+        }
+    }
+    return sprintf("%.1f-%.1f ns", low, high)
 }
 
 # Time per sample against a reference: the ratio must stay at or under
@@ -89,11 +137,17 @@ function timeRow(label, plugin, reference, goal,    ratio) {
     }
     ratio = cpu[plugin] / cpu[reference]
     if (goal == 0) {
-        line(label, ns(plugin), ns(reference), sprintf("%.2f", ratio), "-", "-")
+        line(label, ns(plugin), ns(reference), sprintf("%.2f", ratio), "-", "-",
+             spread(plugin, reference, 1, 1, 2))
     } else {
         line(label, ns(plugin), ns(reference), sprintf("%.2f", ratio),
-             sprintf("<=%.2f", goal), ratio <= goal ? "yes" : "NO")
+             sprintf("<=%.2f", goal), ratio <= goal ? "yes" : "NO", spread(plugin, reference, 1, 1, 2))
     }
+}
+
+# A secure video shape through the plugin against the raw cipher.
+function videoRow(label, shape) {
+    rateRow(label, "BM_VideoPlugin/" shape, "BM_VideoCipher/" shape, 0.95)
 }
 
 function allocationRow(    name, worst) {
@@ -103,21 +157,80 @@ function allocationRow(    name, worst) {
             worst = allocs[name]
         }
     }
-    line("allocations/sample (plugin)", sprintf("%g", worst), "0", "-", "0", worst == 0 ? "yes" : "NO")
+    line("allocations/sample (plugin)", sprintf("%g", worst), "0", "-", "0", worst == 0 ? "yes" : "NO", "")
+}
+
+# The thread counts the run measured for `family`, ascending, in counts[];
+# returns how many.
+function threadCounts(family, counts,    name, prefix, n, i, j, value) {
+    prefix = family "/real_time/threads:"
+    n = 0
+    for (name in rate) {
+        if (index(name, prefix) == 1) {
+            counts[++n] = substr(name, length(prefix) + 1) + 0
+        }
+    }
+    for (i = 2; i <= n; i++) {
+        value = counts[i]
+        for (j = i - 1; j >= 1 && counts[j] > value; j--) {
+            counts[j + 1] = counts[j]
+        }
+        counts[j + 1] = value
+    }
+    return n
+}
+
+# Aggregate throughput of N threads against N times one thread's.
+function scalingRow(label, family, threads, goal,    name, one, ratio) {
+    name = family "/real_time/threads:" threads
+    one = family "/real_time/threads:1"
+    if (missing(name) || missing(one)) {
+        line(label, "-", "-", "-", "-", "-", "")
+        return
+    }
+    ratio = rate[name] / (threads * rate[one])
+    line(label, gbps(name), sprintf("%.2f GB/s", threads * rate[one] / 1e9), sprintf("%.3f", ratio),
+         goal == 0 ? "-" : sprintf(">=%.2f", goal), goal == 0 ? "-" : (ratio >= goal ? "yes" : "NO"),
+         spread(name, one, threads, 0, 3))
+}
+
+function scalingTable(    counts, n, i) {
+    print ""
+    line("threads: aggregate / N x one thread", "aggregate", "N x one", "ratio", "goal", "met?", "spread")
+    n = threadCounts("BM_ThreadScalingPlugin", counts)
+    for (i = 1; i <= n; i++) {
+        if (counts[i] == 1) {
+            continue
+        }
+        scalingRow(sprintf("%2d plugins, 2 MiB video", counts[i]), "BM_ThreadScalingPlugin",
+                   counts[i], counts[i] <= 8 ? 0.85 : 0)
+        scalingRow(sprintf("%2d raw ciphers (the machine)", counts[i]), "BM_ThreadScalingCipher",
+                   counts[i], 0)
+    }
 }
 
 END {
-    line("benchmark", "plugin", "reference", "ratio", "goal", "met?")
+    line("benchmark", "plugin", "reference", "ratio", "goal", "met?", "spread")
     rateRow("clear copy 1 KiB / memcpy", "BM_ClearCopyPlugin/1024", "BM_ClearCopyMemcpy/1024", 0)
     rateRow("clear copy 48 KiB / memcpy", "BM_ClearCopyPlugin/49152", "BM_ClearCopyMemcpy/49152", 0.95)
     rateRow("clear copy 2 MiB / memcpy", "BM_ClearCopyPlugin/2097152", "BM_ClearCopyMemcpy/2097152", 0.95)
-    rateRow("audio 48 KiB / copy+cipher", "BM_AudioPlugin", "BM_AudioCipher", 0.90)
-    rateRow("video 2 MiB {5,rest} / cipher", "BM_VideoPlugin/slice_header", "BM_VideoCipher/slice_header", 0.90)
-    rateRow("video 2 MiB 64x{16,N} / cipher", "BM_VideoPlugin/64_subsamples", "BM_VideoCipher/64_subsamples", 0.90)
-    limitRow("16 B sample, compiled out", "BM_SampleOverhead/compiled_out", 150)
-    timeRow("16 B sample, filtered", "BM_SampleOverhead/filtered", "BM_SampleOverhead/compiled_out", 1.2)
+    rateRow("audio 48 KiB / copy+cipher", "BM_AudioPlugin", "BM_AudioCipher", 0.95)
+    videoRow("video 16 KiB 1x{16,N} / cipher", "16k_1_subsample")
+    videoRow("video 16 KiB 4x{16,N} / cipher", "16k_4_subsamples")
+    videoRow("video 16 KiB 64x{16,N} / cipher", "16k_64_subsamples")
+    videoRow("video 2048000 B 8x{16,N} / cipher", "call_limit_8_subsamples")
+    videoRow("video 2 MiB {5,rest} / cipher", "slice_header")
+    videoRow("video 2 MiB 1x{16,N} / cipher", "2m_1_subsample")
+    videoRow("video 2 MiB 8x{16,N} / cipher", "2m_8_subsamples")
+    videoRow("video 2 MiB 64x{16,N} / cipher", "2m_64_subsamples")
+    videoRow("video 2 MiB 250x{16,N} / cipher", "2m_250_subsamples")
+    videoRow("video 2048016 B 1x{16,N} / cipher", "above_limit_1_subsample")
+    videoRow("video 2048016 B 64x{16,N} / cipher", "above_limit_64_subsamples")
+    limitRow("16 B sample, compiled out", "BM_SampleOverhead/compiled_out", 100)
+    timeRow("16 B sample, filtered", "BM_SampleOverhead/filtered", "BM_SampleOverhead/compiled_out", 1.1)
     timeRow("16 B sample, null sink", "BM_SampleOverhead/null_sink", "BM_SampleOverhead/compiled_out", 0)
     allocationRow()
+    scalingTable()
     for (name in failed) {
         printf "FAILED %s: %s\n", name, failed[name]
     }

@@ -3,7 +3,9 @@
 # them and prints the plugin's ratios against memcpy, the raw cipher and its
 # own compiled-out logging, all from the one run.
 #   scripts/bench.sh          full run: 5 repetitions, interleaved, medians
+#                             and the spread of each ratio over them
 #   scripts/bench.sh --smoke  a few seconds: proves they build, check and run
+# PR_BENCH_BUILD_DIR names another build directory than build/bench.
 # Exits non-zero when a benchmark's check fails or a timed loop allocates;
 # unmet goals are shown in the table only.
 set -euo pipefail
@@ -18,7 +20,7 @@ case "${1:-}" in
         ;;
 esac
 
-build=build/bench
+build=${PR_BENCH_BUILD_DIR:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPR_BUILD_BENCHMARKS=ON \
     -DBUILD_TESTING=OFF -DPR_BUILD_LOADER=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target prbench
@@ -29,7 +31,7 @@ else
     # Interleaved repetitions spread a machine's slow phases over every
     # benchmark instead of one.
     run_args=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-        --benchmark_report_aggregates_only=true)
+        --benchmark_display_aggregates_only=true)
 fi
 
 results="$build/results.csv"

@@ -12,7 +12,9 @@ Layout wholeSampleLayout(uint32_t size) { return {{0, size}}; }
 Layout videoLayout(uint32_t size) { return {{5, size - 5}}; }
 
 Layout manySubsampleLayout(uint32_t size, uint32_t count) {
-    return Layout(count, {16, size / count - 16});
+    Layout layout(count, {16, size / count - 16});
+    layout.back().mNumBytesOfEncryptedData += size % count;
+    return layout;
 }
 
 size_t layoutSize(const Layout &layout) {

@@ -17,7 +17,8 @@ using Layout = std::vector<android::CryptoPlugin::SubSample>;
 Layout clearLayout(uint32_t size);        // {size, 0}
 Layout wholeSampleLayout(uint32_t size);  // {0, size}
 Layout videoLayout(uint32_t size);        // {5, size - 5}: a slice header, then payload
-// `count` subsamples of {16, size / count - 16}; size a multiple of count.
+// `count` subsamples of {16, size / count - 16}, the last one also taking
+// what the division leaves; size at least 16 x count.
 Layout manySubsampleLayout(uint32_t size, uint32_t count);
 
 size_t layoutSize(const Layout &layout);

@@ -15,16 +15,23 @@ void __libc_free(void *pointer);
 
 namespace {
 
-// Constant-initialised, so it is ready before any static constructor runs.
+// Constant-initialised, so they are ready before any static constructor
+// runs (and, for the thread's own, before a new thread's first malloc).
 std::atomic<uint64_t> gAllocations{0};
+thread_local uint64_t tAllocations = 0;
 
-void countAllocation() { gAllocations.fetch_add(1, std::memory_order_relaxed); }
+void countAllocation() {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
+}
 
 }  // namespace
 
 namespace benchsupport {
 
 uint64_t allocationCount() { return gAllocations.load(std::memory_order_relaxed); }
+
+uint64_t threadAllocationCount() { return tAllocations; }
 
 }  // namespace benchsupport
 

@@ -14,15 +14,17 @@ constexpr unsigned char kPlayReadyUuid[16] = {0x9a, 0x04, 0xf0, 0x79, 0x98, 0x40
 
 }  // namespace
 
-BoundPlugin::BoundPlugin(PluginVariant variant) {
+BoundPlugin::BoundPlugin(PluginVariant variant, ClientSetup setup) {
     const char *loadError = nullptr;
     android::CryptoFactory *factory = pluginFactory(variant, &loadError);
     if (factory == nullptr) {
         mError = std::string("cannot load the ") + variantName(variant) + " plugin: " + loadError;
         return;
     }
-    swtrusted::reset();
-    swtrusted::addLicence(testdata::guidOrder(kKid), kKey);
+    if (setup == ClientSetup::kReset) {
+        swtrusted::reset();
+        swtrusted::addLicence(testdata::guidOrder(kKid), kKey);
+    }
     const testdata::Bytes header = testdata::wrmHeader("4.0.0.0", kKid);
     const uint64_t allocationsBefore = allocationCount();
     const android::status_t status = factory->createPlugin(

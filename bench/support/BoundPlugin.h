@@ -1,7 +1,9 @@
 // A freshly reset software client holding the benchmark licence, and a
 // plugin of one variant created through its factory and bound to the key
 // by a PlayReady header, as for a protected stream. The client's journal
-// is off, so that the decrypt path allocates nothing.
+// is off, so that the decrypt path allocates nothing. Several plugins (one
+// per stream, each with a session of its own) share the client when all
+// but the first keep it as it is.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +16,14 @@
 
 namespace benchsupport {
 
+enum class ClientSetup {
+    kReset,  // a fresh client holding the benchmark licence
+    kKeep,   // the client as an earlier BoundPlugin left it
+};
+
 class BoundPlugin {
 public:
-    explicit BoundPlugin(PluginVariant variant);
+    explicit BoundPlugin(PluginVariant variant, ClientSetup setup = ClientSetup::kReset);
     ~BoundPlugin();
     BoundPlugin(const BoundPlugin &) = delete;
     BoundPlugin &operator=(const BoundPlugin &) = delete;

@@ -5,13 +5,17 @@
 
 namespace benchsupport {
 
+uint64_t LoopCounters::allocations() const {
+    return mScope == AllocationScope::kThisThread ? threadAllocationCount() : allocationCount();
+}
+
 void LoopCounters::start() {
-    mAllocations = allocationCount();
+    mAllocations = allocations();
     mLines = loggedLineCount();
 }
 
 void LoopCounters::finish(benchmark::State &state, bool mustNotAllocate) {
-    mAllocations = allocationCount() - mAllocations;
+    mAllocations = allocations() - mAllocations;
     mLines = loggedLineCount() - mLines;
     state.counters["allocs_per_iter"] =
         benchmark::Counter(static_cast<double>(mAllocations), benchmark::Counter::kAvgIterations);

@@ -11,11 +11,15 @@ SecureOutput::~SecureOutput() { swtrusted::freeSecureBuffer(mReference); }
 
 Bytes SecureOutput::read() const {
     Bytes bytes(mSize);
-    if (mReference == nullptr ||
-        !swtrusted::readSecureBuffer(mReference, 0, bytes.data(), bytes.size())) {
+    if (!readInto(bytes)) {
         return {};
     }
     return bytes;
+}
+
+bool SecureOutput::readInto(Bytes &bytes) const {
+    return mReference != nullptr && bytes.size() == mSize &&
+           swtrusted::readSecureBuffer(mReference, 0, bytes.data(), bytes.size());
 }
 
 }  // namespace benchsupport

@@ -19,6 +19,8 @@ public:
     void *reference() const { return mReference; }
     // The buffer's bytes, read back past the plugin (empty on failure).
     Bytes read() const;
+    // The same into `bytes`, which has the buffer's size; allocates nothing.
+    bool readInto(Bytes &bytes) const;
 
 private:
     void *mReference;

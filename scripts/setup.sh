@@ -51,10 +51,12 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libavformat-dev:armhf \
     libavcodec-dev:armhf \
     libavutil-dev:armhf \
+    libxml2-dev:armhf \
     libstdc++6:armhf \
     libavformat-dev \
     libavcodec-dev \
     libavutil-dev \
+    libxml2-dev \
     ffmpeg \
     blueprint-tools \
     mini-soong \

@@ -2,12 +2,46 @@
 
 #include <algorithm>
 
+#include "Manifest.h"
 #include "NaturalOrder.h"
 
 namespace prplay {
 
+namespace {
+
+bool planManifest(const Options &options, std::vector<PlannedStream> *streams,
+                  std::string *error) {
+    if (!options.segments.empty()) {
+        *error = options.input + " is a manifest: it takes no segments after it";
+        return false;
+    }
+    std::vector<Representation> all;
+    std::vector<Representation> chosen;
+    if (!readManifest(options.input, &all, error) ||
+        !chooseRepresentations(all, options.representations, &chosen, error)) {
+        return false;
+    }
+    for (const Representation &representation : chosen) {
+        PlannedStream stream;
+        stream.name = options.input + " representation " + representation.id;
+        stream.pieces = representation.pieces;
+        stream.initData = representation.initData;
+        streams->push_back(stream);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool planInputs(const Options &options, std::vector<PlannedStream> *streams, std::string *error) {
     streams->clear();
+    if (isManifest(options.input)) {
+        return planManifest(options, streams, error);
+    }
+    if (!options.representations.empty()) {
+        *error = "--representation needs a manifest; " + options.input + " is not one";
+        return false;
+    }
     PlannedStream stream;
     stream.name = options.input;
     if (options.segments.empty()) {
@@ -27,13 +61,20 @@ bool planInputs(const Options &options, std::vector<PlannedStream> *streams, std
     stream.name += " and " + std::to_string(segments.size()) + " segment" +
                    (segments.size() == 1 ? "" : "s");
     streams->push_back(stream);
-    (void)error;
     return true;
 }
 
-bool listRepresentations(const Options &options, FILE *, std::string *error) {
-    *error = options.input + " is not a manifest";
-    return false;
+bool listRepresentations(const Options &options, FILE *out, std::string *error) {
+    std::vector<Representation> all;
+    if (!isManifest(options.input)) {
+        *error = options.input + " is not a DASH MPD or HLS playlist";
+        return false;
+    }
+    if (!readManifest(options.input, &all, error)) {
+        return false;
+    }
+    printRepresentations(all, out);
+    return true;
 }
 
 }  // namespace prplay

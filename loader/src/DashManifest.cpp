@@ -1,0 +1,162 @@
+#include "DashManifest.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <strings.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "DashSegments.h"
+#include "DashXml.h"
+#include "ManifestPaths.h"
+#include "PsshBox.h"
+
+namespace prplay {
+
+namespace {
+
+constexpr char kPlayReadyUrn[] = "urn:uuid:9a04f079-9840-4286-ab92-e65be0885f95";
+
+// The PlayReady header in the element's ContentProtection: the pssh box's
+// data, or the PlayReady object as it is.
+std::vector<unsigned char> playReadyData(const xmlNode *element) {
+    std::vector<unsigned char> data;
+    for (const xmlNode *protection : children(element, "ContentProtection")) {
+        if (strcasecmp(attribute(protection, "schemeIdUri").c_str(), kPlayReadyUrn) != 0) {
+            continue;
+        }
+        std::vector<unsigned char> box;
+        if (const xmlNode *pssh = child(protection, "pssh")) {
+            if (decodeBase64(text(pssh), &box) && psshData(box, &data)) {
+                return data;
+            }
+        }
+        if (const xmlNode *pro = child(protection, "pro")) {
+            if (decodeBase64(text(pro), &data)) {
+                return data;
+            }
+        }
+    }
+    return {};
+}
+
+std::string kindOf(const xmlNode *set, const xmlNode *representation) {
+    std::string type = attribute(set, "contentType");
+    if (type.empty()) {
+        type = attribute(representation, "mimeType");
+    }
+    if (type.empty()) {
+        type = attribute(set, "mimeType");
+    }
+    if (type.rfind("video", 0) == 0 || type.rfind("audio", 0) == 0) {
+        return type.substr(0, 5);
+    }
+    return "other";
+}
+
+std::string baseUrl(const xmlNode *element) {
+    const xmlNode *base = child(element, "BaseURL");
+    return base != nullptr ? text(base) : "";
+}
+
+// Seconds of an ISO 8601 duration as MPDs write them (PT1H2M3.5S);
+// negative when it is not one.
+double isoSeconds(const std::string &value) {
+    if (value.rfind("PT", 0) != 0) {
+        return -1;
+    }
+    double total = 0;
+    const char *at = value.c_str() + 2;
+    while (*at != '\0') {
+        char *end = nullptr;
+        const double number = std::strtod(at, &end);
+        if (end == at || !std::isfinite(number) || number < 0) {
+            return -1;
+        }
+        const double unit = *end == 'H' ? 3600 : *end == 'M' ? 60 : *end == 'S' ? 1 : 0;
+        if (unit == 0) {
+            return -1;
+        }
+        total += number * unit;
+        at = end + 1;
+    }
+    return total;
+}
+
+bool readRepresentation(const DashContext &context, const xmlNode *set,
+                        const xmlNode *element, Representation *out, std::string *error) {
+    out->id = attribute(element, "id");
+    if (out->id.empty()) {
+        *error = "Representation without id";
+        return false;
+    }
+    out->kind = kindOf(set, element);
+    out->bandwidth = std::strtoull(attribute(element, "bandwidth").c_str(), nullptr, 10);
+    out->codecs = attribute(element, "codecs");
+    if (out->codecs.empty()) {
+        out->codecs = attribute(set, "codecs");
+    }
+    out->initData = playReadyData(element);
+    if (out->initData.empty()) {
+        out->initData = playReadyData(set);
+    }
+    DashContext own = context;
+    own.base += baseUrl(set) + baseUrl(element);
+    own.representation = element;
+    own.adaptationSet = set;
+    return dashSegments(own, out, error);
+}
+
+bool readPeriod(const DashContext &context, const xmlNode *period,
+                std::vector<Representation> *out, std::string *error) {
+    for (const xmlNode *set : children(period, "AdaptationSet")) {
+        for (const xmlNode *element : children(set, "Representation")) {
+            Representation representation;
+            if (!readRepresentation(context, set, element, &representation, error)) {
+                *error = context.manifest + ": " + *error;
+                return false;
+            }
+            out->push_back(representation);
+        }
+    }
+    if (out->empty()) {
+        *error = context.manifest + ": no Representation in the Period";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readDashManifest(const std::string &path, std::vector<Representation> *out,
+                      std::string *error) {
+    // No network, no external entities, no entity expansion: the manifest
+    // alone is read.
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
+        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlFreeDoc);
+    const xmlNode *root = document != nullptr ? xmlDocGetRootElement(document.get()) : nullptr;
+    if (root == nullptr || !named(root, "MPD")) {
+        *error = path + ": not a DASH MPD (no MPD element)";
+        return false;
+    }
+    const std::vector<const xmlNode *> periods = children(root, "Period");
+    if (periods.size() != 1) {
+        *error = path + ": " + std::to_string(periods.size()) + " Period elements; one is played";
+        return false;
+    }
+    DashContext context;
+    context.manifest = path;
+    context.root = folderOf(path);
+    context.base = baseUrl(root) + baseUrl(periods[0]);
+    context.seconds = isoSeconds(attribute(periods[0], "duration"));
+    if (context.seconds < 0) {
+        context.seconds = isoSeconds(attribute(root, "mediaPresentationDuration"));
+    }
+    return readPeriod(context, periods[0], out, error);
+}
+
+}  // namespace prplay

@@ -1,0 +1,16 @@
+// readDashManifest: a local DASH MPD (its one Period) as representations:
+// SegmentTemplate with $Number$ or a SegmentTimeline, SegmentList, and
+// SegmentBase or a bare BaseURL for a single-file representation.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Manifest.h"
+
+namespace prplay {
+
+bool readDashManifest(const std::string &path, std::vector<Representation> *out,
+                      std::string *error);
+
+}  // namespace prplay

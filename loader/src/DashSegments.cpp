@@ -1,0 +1,197 @@
+#include "DashSegments.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "DashTemplate.h"
+#include "DashXml.h"
+#include "ManifestPaths.h"
+
+namespace prplay {
+
+namespace {
+
+bool addFile(const DashContext &context, const std::string &reference, const std::string &what,
+             const std::string &range, Representation *out, std::string *error) {
+    FilePiece piece;
+    if (!resolveReference(context.root, context.root, context.base + reference, what, &piece.path,
+                          error)) {
+        return false;
+    }
+    if (!range.empty()) {
+        char *end = nullptr;
+        const unsigned long long first = std::strtoull(range.c_str(), &end, 10);
+        const unsigned long long last = *end == '-' ? std::strtoull(end + 1, &end, 10) : 0;
+        if (*end != '\0' || last < first) {
+            *error = what + " range \"" + range + "\" is not FIRST-LAST";
+            return false;
+        }
+        piece.offset = first;
+        piece.size = static_cast<int64_t>(last - first + 1);
+    }
+    out->pieces.push_back(piece);
+    return true;
+}
+
+// The attribute of the Representation's SegmentTemplate, else of its
+// AdaptationSet's.
+std::string templateAttribute(const DashContext &context, const char *name) {
+    const std::string own = attribute(child(context.representation, "SegmentTemplate"), name);
+    return !own.empty() ? own : attribute(child(context.adaptationSet, "SegmentTemplate"), name);
+}
+
+const xmlNode *timelineOf(const DashContext &context) {
+    const xmlNode *own = child(child(context.representation, "SegmentTemplate"), "SegmentTimeline");
+    return own != nullptr ? own : child(child(context.adaptationSet, "SegmentTemplate"), "SegmentTimeline");
+}
+
+bool number(const std::string &text, const char *what, uint64_t *value, std::string *error) {
+    char *end = nullptr;
+    *value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || text[0] == '-') {
+        *error = std::string(what) + " \"" + text + "\" is not a number";
+        return false;
+    }
+    return true;
+}
+
+// Start times of the timeline's segments.
+bool timelineTimes(const xmlNode *timeline, std::vector<uint64_t> *times, std::string *error) {
+    uint64_t next = 0;
+    for (const xmlNode *s : children(timeline, "S")) {
+        uint64_t duration = 0;
+        uint64_t repeat = 0;
+        if (!attribute(s, "t").empty() && !number(attribute(s, "t"), "SegmentTimeline S@t", &next, error)) {
+            return false;
+        }
+        if (!number(attribute(s, "d"), "SegmentTimeline S@d", &duration, error) ||
+            (!attribute(s, "r").empty() && !number(attribute(s, "r"), "SegmentTimeline S@r", &repeat, error))) {
+            return false;
+        }
+        if (duration == 0 || repeat >= kMaxSegments || times->size() + repeat + 1 > kMaxSegments) {
+            *error = "SegmentTimeline gives a zero duration or more than " +
+                     std::to_string(kMaxSegments) + " segments";
+            return false;
+        }
+        for (uint64_t i = 0; i <= repeat; ++i) {
+            times->push_back(next);
+            next += duration;
+        }
+    }
+    if (times->empty()) {
+        *error = "SegmentTimeline without S elements";
+        return false;
+    }
+    return true;
+}
+
+// Segment counts from SegmentTemplate@duration and the Period's duration.
+bool fixedDurationTimes(const DashContext &context, uint64_t timescale,
+                        std::vector<uint64_t> *times, std::string *error) {
+    uint64_t duration = 0;
+    if (!number(templateAttribute(context, "duration"), "SegmentTemplate@duration", &duration, error) ||
+        duration == 0) {
+        *error = "SegmentTemplate has neither a SegmentTimeline nor a duration";
+        return false;
+    }
+    if (context.seconds < 0) {
+        *error = "SegmentTemplate@duration without the Period's or MPD's duration";
+        return false;
+    }
+    const double count = std::ceil(context.seconds * static_cast<double>(timescale) /
+                                   static_cast<double>(duration));
+    if (count < 1 || count > static_cast<double>(kMaxSegments)) {
+        *error = "SegmentTemplate gives " + std::to_string(count) + " segments, more than " +
+                 std::to_string(kMaxSegments) + " or none";
+        return false;
+    }
+    for (uint64_t i = 0; i < static_cast<uint64_t>(count); ++i) {
+        times->push_back(i * duration);
+    }
+    return true;
+}
+
+bool templateSegments(const DashContext &context, Representation *out, std::string *error) {
+    TemplateValues values;
+    values.representationId = out->id;
+    values.bandwidth = out->bandwidth;
+    uint64_t timescale = 1;
+    uint64_t start = 1;
+    if ((!templateAttribute(context, "timescale").empty() &&
+         !number(templateAttribute(context, "timescale"), "SegmentTemplate@timescale", &timescale, error)) ||
+        (!templateAttribute(context, "startNumber").empty() &&
+         !number(templateAttribute(context, "startNumber"), "SegmentTemplate@startNumber", &start, error))) {
+        return false;
+    }
+    const std::string initialization = templateAttribute(context, "initialization");
+    const std::string media = templateAttribute(context, "media");
+    if (initialization.empty() || media.empty()) {
+        *error = "SegmentTemplate without " + std::string(initialization.empty() ? "initialization" : "media");
+        return false;
+    }
+    std::vector<uint64_t> times;
+    const xmlNode *timeline = timelineOf(context);
+    if (!(timeline != nullptr ? timelineTimes(timeline, &times, error)
+                              : fixedDurationTimes(context, timescale == 0 ? 1 : timescale, &times, error))) {
+        return false;
+    }
+    std::string name;
+    if (!expandTemplate(initialization, values, &name, error) ||
+        !addFile(context, name, "SegmentTemplate@initialization", "", out, error)) {
+        return false;
+    }
+    for (size_t i = 0; i < times.size(); ++i) {
+        values.number = start + i;
+        values.time = times[i];
+        if (!expandTemplate(media, values, &name, error) ||
+            !addFile(context, name, "SegmentTemplate@media", "", out, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool listSegments(const DashContext &context, const xmlNode *list, Representation *out,
+                  std::string *error) {
+    const xmlNode *initialization = child(list, "Initialization");
+    const std::string source = attribute(initialization, "sourceURL");
+    if (initialization != nullptr &&
+        !addFile(context, source, "SegmentList Initialization@sourceURL",
+                 attribute(initialization, "range"), out, error)) {
+        return false;
+    }
+    const std::vector<const xmlNode *> urls = children(list, "SegmentURL");
+    if (urls.empty() || urls.size() > kMaxSegments) {
+        *error = "SegmentList with " + std::to_string(urls.size()) + " SegmentURL elements";
+        return false;
+    }
+    for (const xmlNode *url : urls) {
+        if (!addFile(context, attribute(url, "media"), "SegmentURL@media",
+                     attribute(url, "mediaRange"), out, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dashSegments(const DashContext &context, Representation *out, std::string *error) {
+    const std::string where = "Representation \"" + out->id + "\": ";
+    bool read = false;
+    if (const xmlNode *list = child(context.representation, "SegmentList")) {
+        read = listSegments(context, list, out, error);
+    } else if (child(context.representation, "SegmentTemplate") != nullptr ||
+               child(context.adaptationSet, "SegmentTemplate") != nullptr) {
+        read = templateSegments(context, out, error);
+    } else {
+        // SegmentBase, or a bare BaseURL: one self-contained file.
+        read = addFile(context, "", "BaseURL", "", out, error);
+    }
+    if (!read) {
+        *error = where + *error;
+    }
+    return read;
+}
+
+}  // namespace prplay

@@ -1,0 +1,28 @@
+// dashSegments: the files one DASH Representation is fetched from, in play
+// order, from its SegmentTemplate (inherited from its AdaptationSet),
+// SegmentList or SegmentBase.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <string>
+
+#include "Manifest.h"
+
+namespace prplay {
+
+struct DashContext {
+    std::string manifest;  // its path, for messages
+    std::string root;      // its folder: every file lies inside
+    std::string base;      // the BaseURLs down to the representation, joined
+    double seconds = -1;   // the Period's duration; negative when not given
+    const xmlNode *adaptationSet = nullptr;
+    const xmlNode *representation = nullptr;
+};
+
+// More segments than a day of 1 s segments is a damaged manifest.
+constexpr uint64_t kMaxSegments = 100000;
+
+bool dashSegments(const DashContext &context, Representation *out, std::string *error);
+
+}  // namespace prplay

@@ -1,0 +1,110 @@
+#include "ManifestPaths.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace prplay {
+
+namespace {
+
+// "http:", "file:", "data:" ...: a scheme is letters, digits, + - . then a
+// colon before any slash.
+bool hasScheme(const std::string &reference) {
+    const size_t colon = reference.find(':');
+    if (colon == std::string::npos || colon == 0 || reference.find('/') < colon) {
+        return false;
+    }
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(reference[i]);
+        if (std::isalnum(c) == 0 && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> components(const std::string &path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string folderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+bool resolveReference(const std::string &root, const std::string &base,
+                      const std::string &reference, const std::string &what, std::string *path,
+                      std::string *error) {
+    const std::string quoted = what + " \"" + reference + "\"";
+    if (reference.empty()) {
+        *error = what + " names no file";
+        return false;
+    }
+    if (hasScheme(reference) || reference.rfind("//", 0) == 0) {
+        *error = quoted + " is a URL: only files beside the manifest are played";
+        return false;
+    }
+    if (reference[0] == '/') {
+        *error = quoted + " is an absolute path: only files beside the manifest are played";
+        return false;
+    }
+    if (reference.find_first_of("?#") != std::string::npos) {
+        *error = quoted + " carries a query or fragment: only plain file names are played";
+        return false;
+    }
+    // Relative to `base`, which lies `depth` folders inside `root`.
+    std::vector<std::string> kept;
+    for (const std::string &part : components(base.substr(root.size()) + reference)) {
+        if (part == "..") {
+            if (kept.empty()) {
+                *error = quoted + " climbs out of the manifest's folder";
+                return false;
+            }
+            kept.pop_back();
+        } else if (!part.empty() && part != ".") {
+            kept.push_back(part);
+        }
+    }
+    *path = root;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        *path += (i == 0 ? "" : "/") + kept[i];
+    }
+    return true;
+}
+
+bool decodeBase64(const std::string &text, std::vector<unsigned char> *out) {
+    std::string symbols;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+            symbols += c;
+        }
+    }
+    if (symbols.empty() || symbols.size() % 4 != 0) {
+        return false;
+    }
+    out->assign(symbols.size() / 4 * 3, 0);
+    const int length = EVP_DecodeBlock(out->data(), reinterpret_cast<const unsigned char *>(symbols.data()),
+                                       static_cast<int>(symbols.size()));
+    if (length < 0) {
+        return false;
+    }
+    size_t padding = 0;
+    for (size_t i = symbols.size(); i > 0 && symbols[i - 1] == '='; --i) {
+        ++padding;
+    }
+    out->resize(static_cast<size_t>(length) - padding);
+    return true;
+}
+
+}  // namespace prplay

@@ -14,7 +14,7 @@ namespace android {
 namespace {
 
 // The framework reads any non-negative answer of decrypt as the number of
-// bytes decrypted: a positive status passed on unchanged (Part 3.4) would
+// bytes decrypted: a positive status passed on unchanged would
 // report a failed sample as a short success. Such a status becomes the
 // framework's decrypt error, after one line naming it; 0 and negative
 // statuses keep their meaning.

@@ -89,10 +89,10 @@ void logDecryptedAudio(const uint8_t *dst, uint32_t len) {
 // Hands a sample longer than `limit` to the trusted side in chunks: chunk
 // k at offset k x limit, with the first record's length set to the chunk's.
 // The sample fails as a whole: the first chunk whose call fails ends it,
-// and that call's status is the result (a mend of Part 3.3, whose loop let
-// the last chunk decide, so that a failed earlier chunk passed as success
-// and a session lost in it went unrecovered). The failing call keeps its
-// left_len line, and the first record keeps its chunk's length.
+// and that call's status is the result. Letting the last chunk decide
+// would pass a failed earlier chunk as success and leave a session lost in
+// it unrecovered. The failing call keeps its left_len line, and the first
+// record keeps its chunk's length.
 template <typename TrustedCall>
 status_t decryptInChunks(SampleDescriptor &first, uint32_t len, uint32_t limit,
                          TrustedCall callAt) {

@@ -247,8 +247,8 @@ TEST_F(DecryptTest, AudioChunksAreContinuationsOfTheCallBefore) {
     EXPECT_EQ(buffer, before);
 }
 
-// Issue 10's probe at the client: a whole sample of exactly one call at a
-// destination 32 bytes in was read as a chunk, 32 bytes past `in`.
+// A whole sample of exactly one call at a destination 32 bytes in must
+// not be taken for a chunk, which would read 32 bytes past `in`.
 TEST_F(DecryptTest, AWholeSampleOfOneCallIsReadWithinItsSource) {
     const std::vector<Part> layout = {{0, kChunk}};
     const testdata::GuardedBytes sample(patternBytes(kChunk, 12));

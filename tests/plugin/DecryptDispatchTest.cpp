@@ -234,8 +234,8 @@ TEST_F(DecryptDispatchTest, PositiveStatusesOnEveryRoadAreDecryptErrors) {
 }
 
 // A session lost in any chunk of a chunked sample is recovered as in a
-// whole sample (issue 10's probe: a video sample of 2048001 bytes whose
-// first chunk answered 1 was reported decrypted, with no recovery).
+// whole sample: a video sample of 2048001 bytes whose first chunk answers 1
+// is not reported decrypted.
 TEST_F(DecryptDispatchTest, LostSessionInAnyChunkIsRecovered) {
     struct Case {
         const char *name;

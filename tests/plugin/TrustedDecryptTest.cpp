@@ -231,8 +231,8 @@ TEST_F(TrustedDecryptTest, FailedChunkEndsTheSample) {
     }
 }
 
-// Issue 10's probe: an audio sample of 49153 bytes whose first chunk fails
-// was answered 49153, with wrong bytes in the output.
+// An audio sample of 49153 bytes whose first chunk fails is no success,
+// whatever the last chunk answers.
 TEST_F(TrustedDecryptTest, AudioSampleWithAFailedFirstChunkIsNoSuccess) {
     const SubSamples layout = {{0, 49153}};
     const Bytes plain = patternBytes(49153, 10);
@@ -247,8 +247,8 @@ TEST_F(TrustedDecryptTest, AudioSampleWithAFailedFirstChunkIsNoSuccess) {
     EXPECT_EQ(dst, plain);
 }
 
-// Issue 10's probes of the software client's chunk reading, which went by
-// addresses. Each source ends right before an inaccessible page, so a read
+// The software client reads chunks by the calls' state, never guessing
+// from addresses. Each source ends right before an inaccessible page, so a read
 // past it faults in every build (ASan cannot see the reads inside
 // libcrypto).
 TEST_F(TrustedDecryptTest, WholeVideoSampleOneChunkIntoItsBufferIsNoChunk) {

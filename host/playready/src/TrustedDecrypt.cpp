@@ -57,7 +57,7 @@ struct Window {
     bool continuable = false;
 };
 
-// The chunk protocol, as the plugin speaks it (Part 3.3): a sample longer
+// The chunk protocol, as the plugin speaks it: a sample longer
 // than one call takes (`limit`) is handed over in chunks of `limit` bytes,
 // the last one shorter or equal. Every chunk call passes the same source
 // (video), the same table but for record 0's encryptedLength, rewritten to

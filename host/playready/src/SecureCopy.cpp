@@ -9,8 +9,23 @@ namespace swtrusted {
 
 namespace {
 
-int32_t copyIntoSecureBuffer(ClientState &state, uint32_t appContextId, const uint8_t *src,
-                             uint32_t size, void *dst) {
+// The copy itself, done outside the state lock.
+struct CopyWork {
+    const uint8_t *src = nullptr;
+    uint8_t *dst = nullptr;
+    size_t size = 0;
+
+    int32_t run() const {
+        if (size > 0) {
+            std::memcpy(dst, src, size);
+        }
+        return 0;
+    }
+    void undo(ClientState & /*state*/) const {}
+};
+
+int32_t prepareCopy(ClientState &state, uint32_t appContextId, const uint8_t *src, uint32_t size,
+                    void *dst, CopyWork *work) {
     const AppContext *app = state.handles.findApp(appContextId);
     if (app == nullptr) {
         return kStatusBadHandle;
@@ -25,9 +40,7 @@ int32_t copyIntoSecureBuffer(ClientState &state, uint32_t appContextId, const ui
     if (!state.buffers.resolve(dst, &span) || !span.fits(size)) {
         return kStatusOutOfBounds;
     }
-    if (size > 0) {
-        std::memcpy(span.storage + span.offset, src, size);
-    }
+    *work = CopyWork{src, span.storage + span.offset, size};
     return 0;
 }
 
@@ -39,10 +52,10 @@ extern "C" int32_t Content_Protection_Copy(uint32_t appContextId, const uint8_t 
                                            void *dst, uint32_t flags, uint32_t *status,
                                            uint32_t reserved) {
     using swtrusted::addressOf;
-    return swtrusted::serveCall(
+    return swtrusted::serveCallUnlocked<swtrusted::CopyWork>(
         "Content_Protection_Copy",
         {appContextId, addressOf(src), size, addressOf(dst), flags, addressOf(status), reserved},
-        swtrusted::noBytes, [&](swtrusted::ClientState &state) {
-            return swtrusted::copyIntoSecureBuffer(state, appContextId, src, size, dst);
+        swtrusted::noBytes, [&](swtrusted::ClientState &state, swtrusted::CopyWork *work) {
+            return swtrusted::prepareCopy(state, appContextId, src, size, dst, work);
         });
 }

@@ -180,9 +180,41 @@ void recordTrail(ChunkTrail &trail, const DecryptCall &call, const Window &windo
     std::memcpy(trail.records.data(), call.table, call.tableBytes());
 }
 
-// Decrypts the window of `call` that its place in the sample gives.
-int32_t decryptWindow(ClientState &state, const DecryptContext &context, const DecryptCall &call,
-                      Window *window, uint64_t *firstLength) {
+// The cipher work of an accepted decrypt call: sample bytes [begin, end)
+// from `in` to `out` (each starting at sample byte `begin`), done outside
+// the state lock with a copy of the context's key.
+struct DecryptWork {
+    uint32_t decryptContextId = 0;
+    Key key{};
+    const SampleDescriptor *table = nullptr;
+    uint8_t count = 0;
+    uint64_t firstLength = 0;  // record 0's encrypted length in the sample
+    const uint8_t *in = nullptr;
+    uint8_t *out = nullptr;
+    uint64_t begin = 0;
+    uint64_t end = 0;
+
+    int32_t run() const {
+        if (begin == end) {
+            return 0;
+        }
+        SampleLayout layout(table, count);
+        layout.setFirstLength(firstLength);
+        return layout.transform(key, in, begin, end, out) ? 0 : kStatusCipherFailure;
+    }
+
+    // A call whose cipher failed ends the sample, as any failed call does.
+    void undo(ClientState &state) const {
+        if (DecryptContext *context = state.handles.findDecrypt(decryptContextId)) {
+            context->trail.open = false;
+        }
+    }
+};
+
+// Places `call` in its sample and finds where its bytes go: the window it
+// writes, and in *work what is left to do.
+int32_t placeWindow(ClientState &state, const DecryptContext &context, const DecryptCall &call,
+                    Window *window, uint64_t *firstLength, DecryptWork *work) {
     if (call.table == nullptr || call.count == 0 || (!call.video && call.buffer == nullptr)) {
         return kStatusBadArgument;
     }
@@ -193,14 +225,19 @@ int32_t decryptWindow(ClientState &state, const DecryptContext &context, const D
     if (const int32_t status = placeCall(context.trail, call, layout, window, firstLength)) {
         return status;
     }
-    const uint64_t size = window->end - window->begin;
+    work->key = context.key;
+    work->table = call.table;
+    work->count = call.count;
+    work->firstLength = layout.record(0).length;
+    work->begin = window->begin;
+    work->end = window->end;
     if (!call.video) {
         // In place: the buffer's first byte is sample byte window->begin.
-        return layout.transform(context.key, call.buffer, window->begin, window->end,
-                                call.buffer)
-                   ? 0
-                   : kStatusCipherFailure;
+        work->in = call.buffer;
+        work->out = call.buffer;
+        return 0;
     }
+    const uint64_t size = window->end - window->begin;
     SecureSpan span;
     if (!state.buffers.resolve(reinterpret_cast<const void *>(call.out), &span) ||
         !span.fits(size)) {
@@ -212,21 +249,23 @@ int32_t decryptWindow(ClientState &state, const DecryptContext &context, const D
     if (call.in == nullptr) {
         return kStatusBadArgument;
     }
-    return layout.transform(context.key, call.in + window->begin, window->begin, window->end,
-                            span.storage + span.offset)
-               ? 0
-               : kStatusCipherFailure;
+    work->in = call.in + window->begin;
+    work->out = span.storage + span.offset;
+    return 0;
 }
 
-int32_t serveDecrypt(ClientState &state, uint32_t decryptContextId, const DecryptCall &call) {
+int32_t prepareDecrypt(ClientState &state, uint32_t decryptContextId, const DecryptCall &call,
+                       DecryptWork *work) {
     DecryptContext *context = nullptr;
     if (const int32_t status = usableContext(state, decryptContextId, &context)) {
         return status;
     }
+    work->decryptContextId = decryptContextId;
     Window window;
     uint64_t firstLength = 0;
-    const int32_t status = decryptWindow(state, *context, call, &window, &firstLength);
+    const int32_t status = placeWindow(state, *context, call, &window, &firstLength, work);
     if (status == 0) {
+        // Before the cipher has run: a failure there closes the trail again.
         recordTrail(context->trail, call, window, firstLength);
     } else {
         context->trail.open = false;  // a failed call ends the sample
@@ -234,18 +273,12 @@ int32_t serveDecrypt(ClientState &state, uint32_t decryptContextId, const Decryp
     return status;
 }
 
-int32_t decryptVideo(ClientState &state, uint32_t decryptContextId, const SampleDescriptor *table,
-                     uint8_t count, const uint8_t *in, void *out) {
-    return serveDecrypt(
-        state, decryptContextId,
-        DecryptCall{true, table, count, in, nullptr, reinterpret_cast<uintptr_t>(out)});
+DecryptCall videoCall(const SampleDescriptor *table, uint8_t count, const uint8_t *in, void *out) {
+    return DecryptCall{true, table, count, in, nullptr, reinterpret_cast<uintptr_t>(out)};
 }
 
-int32_t decryptAudio(ClientState &state, uint32_t decryptContextId, const SampleDescriptor *table,
-                     uint8_t count, uint8_t *buffer) {
-    return serveDecrypt(
-        state, decryptContextId,
-        DecryptCall{false, table, count, nullptr, buffer, reinterpret_cast<uintptr_t>(buffer)});
+DecryptCall audioCall(const SampleDescriptor *table, uint8_t count, uint8_t *buffer) {
+    return DecryptCall{false, table, count, nullptr, buffer, reinterpret_cast<uintptr_t>(buffer)};
 }
 
 void appendTable(std::vector<uint8_t> &bytes, const SampleDescriptor *table, uint8_t count) {
@@ -279,23 +312,25 @@ extern "C" int32_t playready_reader_initdecrypt(uint32_t decryptContextId, const
 extern "C" int32_t playready_reader_decrypt(uint32_t decryptContextId,
                                             const SampleDescriptor *table, uint8_t count,
                                             const uint8_t *in, void *out) {
-    return serveCall(
+    return swtrusted::serveCallUnlocked<swtrusted::DecryptWork>(
         "playready_reader_decrypt",
         {decryptContextId, addressOf(table), count, addressOf(in), addressOf(out)},
         [&](std::vector<uint8_t> &bytes) { swtrusted::appendTable(bytes, table, count); },
-        [&](ClientState &state) {
-            return swtrusted::decryptVideo(state, decryptContextId, table, count, in, out);
+        [&](ClientState &state, swtrusted::DecryptWork *work) {
+            return swtrusted::prepareDecrypt(state, decryptContextId,
+                                             swtrusted::videoCall(table, count, in, out), work);
         });
 }
 
 extern "C" int32_t playready_reader_decrypt_audio(uint32_t decryptContextId,
                                                   const SampleDescriptor *table, uint8_t count,
                                                   uint8_t *buffer) {
-    return serveCall(
+    return swtrusted::serveCallUnlocked<swtrusted::DecryptWork>(
         "playready_reader_decrypt_audio",
         {decryptContextId, addressOf(table), count, addressOf(buffer)},
         [&](std::vector<uint8_t> &bytes) { swtrusted::appendTable(bytes, table, count); },
-        [&](ClientState &state) {
-            return swtrusted::decryptAudio(state, decryptContextId, table, count, buffer);
+        [&](ClientState &state, swtrusted::DecryptWork *work) {
+            return swtrusted::prepareDecrypt(state, decryptContextId,
+                                             swtrusted::audioCall(table, count, buffer), work);
         });
 }

@@ -113,6 +113,20 @@ package iv16 libx264 dash audio --iv 00112233445566778899aabbccddeeff --clear_le
 expect_refusal 4 "16-byte IV with non-zero bytes 8 to 15" refused.mp4 iv16/manifest.mpd
 echo "packages the plugin cannot play are refused"
 
+# -o naming one of the media files a manifest lists is refused before
+# anything is written, and the file stays as it was.
+before=$(md5sum < dash-lead0/video_3.m4s)
+status=0
+"${prplay[@]}" --plugin "$plugin" --quiet "${keys[@]}" dash-lead0/manifest.mpd \
+    -o dash-lead0/video_3.m4s >/dev/null 2>stderr.txt || status=$?
+if [ "$status" -ne 2 ] || ! grep -qF "is the input file" stderr.txt ||
+    [ "$(md5sum < dash-lead0/video_3.m4s)" != "$before" ]; then
+    echo "-o naming a manifest's segment: expected exit 2 and the segment untouched, got $status:"
+    cat stderr.txt
+    exit 1
+fi
+echo "-o naming a manifest's segment is refused"
+
 # Damaged manifests: each edit of the good MPD is refused, names what is
 # wrong, and reads nothing outside the package's folder.
 mkdir -p outside && cp dash-lead0/video_1.m4s outside/secret.m4s

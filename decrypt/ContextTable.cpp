@@ -20,18 +20,18 @@ bool isValidSlot(int32_t slot) {
 int32_t PRCryptoPlugin::DCT_FindSlot(const uint8_t *kid) {
     if (kid == nullptr) {
         PR_LOGE("kid is NULL");
-        return -2;
+        return kDctNullKid;
     }
     if (!isKidValid(kid)) {
         PR_LOGE("kid is invalid");
-        return -3;
+        return kDctZeroKid;
     }
     for (int32_t slot = 0; slot < kDctSlotCount; ++slot) {
         if (mDct[slot].inUse != 0 && memcmp(mDct[slot].kid, kid, sizeof(mDct[slot].kid)) == 0) {
             return slot;
         }
     }
-    return -1;
+    return kDctNotFound;
 }
 
 int32_t PRCryptoPlugin::DCT_OccupyEmptySlot() {
@@ -43,41 +43,41 @@ int32_t PRCryptoPlugin::DCT_OccupyEmptySlot() {
         }
     }
     PR_LOGE("No empty slot found.");
-    return -1;
+    return kDctNoEmptySlot;
 }
 
 int32_t PRCryptoPlugin::DCT_SetValue(int32_t slot, const uint8_t *kid, uint32_t decryptContextId) {
     if (!isValidSlot(slot)) {
         PR_LOGE("Invalid slot number(%d) to Write.", static_cast<int>(slot));
-        return -1;
+        return kDctRefused;
     }
     if (mDct[slot].inUse == 0) {
         PR_LOGE("The slot is not in use.");
-        return -1;
+        return kDctRefused;
     }
     if (kid == nullptr || decryptContextId == 0) {
         PR_LOGE("Invalid input value to set. kid=0x%08X, decryptContextID=%d",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(kid)),
                 static_cast<int>(decryptContextId));
-        return -1;
+        return kDctRefused;
     }
     memcpy(mDct[slot].kid, kid, sizeof(mDct[slot].kid));
     mDct[slot].decryptContextId = decryptContextId;
-    return 0;
+    return OK;
 }
 
 int32_t PRCryptoPlugin::DCT_GetValue(int32_t slot, uint8_t *kid, uint32_t *decryptContextId) {
     if (!isValidSlot(slot)) {
         PR_LOGE("Invalid slot number(%d) to Read.", static_cast<int>(slot));
-        return -1;
+        return kDctRefused;
     }
     if (mDct[slot].inUse == 0) {
         PR_LOGV("Slot #%d is not in use.", static_cast<int>(slot));
-        return -1;
+        return kDctRefused;
     }
     if (kid == nullptr && decryptContextId == nullptr) {
         PR_LOGE("No output buffer parameter passed.");
-        return -1;
+        return kDctRefused;
     }
     if (kid != nullptr) {
         memcpy(kid, mDct[slot].kid, sizeof(mDct[slot].kid));
@@ -85,19 +85,19 @@ int32_t PRCryptoPlugin::DCT_GetValue(int32_t slot, uint8_t *kid, uint32_t *decry
     if (decryptContextId != nullptr) {
         *decryptContextId = mDct[slot].decryptContextId;
     }
-    return 0;
+    return OK;
 }
 
 int32_t PRCryptoPlugin::DCT_ReleaseSlot(int32_t slot) {
     if (!isValidSlot(slot)) {
         PR_LOGE("Invalid slot number(%d) to release.", static_cast<int>(slot));
-        return -1;
+        return kDctRefused;
     }
     if (mDct[slot].inUse == 0) {
         PR_LOGE("The slot is not in use. Continue to clean.");
     }
     memset(&mDct[slot], 0, sizeof(mDct[slot]));
-    return 0;
+    return OK;
 }
 
 }  // namespace android

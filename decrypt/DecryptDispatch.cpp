@@ -89,13 +89,13 @@ int32_t PRCryptoPlugin::finishTrustedCall(status_t result, uint32_t srcLen) {
     if (result == OK) {
         return static_cast<int32_t>(srcLen);
     }
-    // 1 and -1 mean the trusted session was lost. The sample is not sent
+    // A lost trusted session is re-created. The sample is not sent
     // again: the reopen's status is the answer, 0 when it succeeded. After
     // a chunked call the first record holds the failed chunk's length, so
     // a loss in any chunk is recovered like one in a whole sample.
     const SampleDescriptor &first = mDescriptors[0];
     status_t status = result;
-    if ((result == 1 || result == -1) && first.encryptedLength + first.encryptedOffset != 0) {
+    if (isLostSession(result) && first.encryptedLength + first.encryptedOffset != 0) {
         status = reopenSession();
     }
     return asDecryptResult(status);

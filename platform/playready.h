@@ -43,6 +43,12 @@ struct __attribute__((packed)) PlayReadyRight {
 static_assert(sizeof(PlayReadyRight) == 14, "a right record is 14 bytes");
 static_assert(offsetof(PlayReadyRight, nameLength) == 10, "right record layout");
 
+// The most one decrypt call takes, the size of the trusted side's buffers:
+// video for playready_reader_decrypt, audio for
+// playready_reader_decrypt_audio. A longer sample goes in chunks of this size.
+constexpr uint32_t PLAYREADY_ION_VIDEO_BUFFER = 2048000;
+constexpr uint32_t PLAYREADY_ION_AUDIO_BUFFER = 49152;
+
 #ifdef __cplusplus
 extern "C" {
 #endif

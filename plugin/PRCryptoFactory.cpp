@@ -1,31 +1,50 @@
 #include "PRCryptoFactory.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
 #include "Log.h"
 #include "PRCryptoPlugin.h"
+#include "playready_system_id.h"
 
 namespace android {
 
 namespace {
 
+using SchemeId = std::array<unsigned char, 16>;
+
+// A UUID in the little-endian GUID byte order: the first three groups
+// byte-reversed.
+constexpr SchemeId inGuidByteOrder(const unsigned char (&uuid)[16]) {
+    constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    SchemeId guid{};
+    for (int i = 0; i < 16; ++i) {
+        guid[i] = uuid[kOrder[i]];
+    }
+    return guid;
+}
+
+constexpr SchemeId inUuidByteOrder(const unsigned char (&uuid)[16]) {
+    SchemeId same{};
+    for (int i = 0; i < 16; ++i) {
+        same[i] = uuid[i];
+    }
+    return same;
+}
+
 // Accepted scheme identifiers, compared in this order as raw bytes.
-constexpr unsigned char kSchemeUuids[][16] = {
+constexpr SchemeId kSchemeUuids[] = {
     // A further scheme identifier, stored in this form.
     {0x11, 0xef, 0x8b, 0xa9, 0x79, 0xd6, 0x4a, 0xce, 0xa3, 0xc8, 0x27, 0xdc, 0xd5, 0x1d, 0x21,
      0x11},
-    // The PlayReady system ID in little-endian GUID byte order.
-    {0x79, 0xf0, 0x04, 0x9a, 0x40, 0x98, 0x86, 0x42, 0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f,
-     0x95},
-    // The PlayReady system ID in big-endian byte order.
-    {0x9a, 0x04, 0xf0, 0x79, 0x98, 0x40, 0x42, 0x86, 0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f,
-     0x95},
+    inGuidByteOrder(kPlayReadySystemId),
+    inUuidByteOrder(kPlayReadySystemId),
 };
 
 bool isAcceptedScheme(const unsigned char uuid[16]) {
     for (const auto &accepted : kSchemeUuids) {
-        if (memcmp(uuid, accepted, sizeof(accepted)) == 0) {
+        if (memcmp(uuid, accepted.data(), accepted.size()) == 0) {
             return true;
         }
     }

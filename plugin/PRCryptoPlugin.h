@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "CryptoAPI.h"
+#include "PluginStatus.h"
 #include "playready.h"
 
 #define PR_EXPORT __attribute__((visibility("default")))
@@ -32,16 +33,11 @@ public:
     static constexpr uint32_t kVersion = 3;
     static constexpr int32_t kDctSlotCount = 20;
     static constexpr uint32_t kMaxDescriptors = 250;
-    static constexpr uint32_t kVideoChunkSize = 2048000;  // PLAYREADY_ION_VIDEO_BUFFER
-    static constexpr uint32_t kAudioChunkSize = 49152;    // PLAYREADY_ION_AUDIO_BUFFER
+    static constexpr uint32_t kVideoChunkSize = PLAYREADY_ION_VIDEO_BUFFER;
+    static constexpr uint32_t kAudioChunkSize = PLAYREADY_ION_AUDIO_BUFFER;
     static constexpr uint32_t kWmdrmTrailerSize = 15;
-    static constexpr status_t kNoFreeSlot = -1000;
-
-    // Statuses of the session operations.
-    static constexpr status_t kMissingData = static_cast<status_t>(0x80070057);
-    static constexpr status_t kUnsupportedInitData = static_cast<status_t>(0x80004001);
-    static constexpr status_t kNoMemoryForHeader = static_cast<status_t>(0x80000002);
-    static constexpr status_t kNoSavedHeader = static_cast<status_t>(0x8004C013);
+    // The status of PluginStatus.h, as callers of the class also name it.
+    static constexpr status_t kNoFreeSlot = android::kNoFreeSlot;
 
     // Sets up the trusted side from the init data (may be null); the outcome
     // is left in initCheck().

@@ -10,12 +10,6 @@
 
 namespace android {
 
-namespace {
-
-bool isLostSession(status_t status) { return status == 1 || status == -1; }
-
-}  // namespace
-
 status_t PRCryptoPlugin::openSession(const uint8_t *data, uint32_t size) {
     // The handle held so far is dropped, not released: the reopen paths
     // close the session first, and the factory's re-open relies on this.

@@ -12,7 +12,7 @@ status_t PRCryptoPlugin::closeSession() {
     refreshVerboseLoggable();  // the sweep's lines are verbose
     for (int32_t slot = 0; slot < kDctSlotCount; ++slot) {
         uint32_t slotContextId = 0;
-        if (DCT_GetValue(slot, nullptr, &slotContextId) != 0) {
+        if (DCT_GetValue(slot, nullptr, &slotContextId) != OK) {
             continue;  // free slot
         }
         if (slotContextId != 0) {

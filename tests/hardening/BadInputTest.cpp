@@ -86,7 +86,7 @@ TEST_F(BadInputTest, TruncatedAndOddInitDataIsRefused) {
             PRCryptoPlugin idle(nullptr, 1);
             PRCryptoPluginPeer(idle).initCheck() = android::NO_INIT;
             EXPECT_EQ(idle.openSession(data.data(), data.size()),
-                      PRCryptoPlugin::kUnsupportedInitData);
+                      android::kUnsupportedInitData);
             EXPECT_EQ(PRCryptoPluginPeer(idle).header(), nullptr);
         }
         {

@@ -24,9 +24,9 @@ bool isDefinedResult(int32_t result, size_t sampleSize, int32_t forced) {
     static const int32_t kDefined[] = {
         0,
         PRCryptoPlugin::kNoFreeSlot,
-        PRCryptoPlugin::kMissingData,
-        PRCryptoPlugin::kUnsupportedInitData,
-        PRCryptoPlugin::kNoSavedHeader,
+        android::kMissingData,
+        android::kUnsupportedInitData,
+        android::kNoSavedHeader,
         swtrusted::kStatusBadHandle,
         swtrusted::kStatusNoLicence,
         swtrusted::kStatusNoContent,
@@ -184,7 +184,7 @@ TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
                 if (isDecryptCall(target.function) && sample < stream.size()) {
                     const bool lost = forced == 1 || forced == -1;
                     EXPECT_EQ(run.outcomes[sample].result,
-                              lost ? (opening.recovers ? 0 : PRCryptoPlugin::kNoSavedHeader)
+                              lost ? (opening.recovers ? 0 : android::kNoSavedHeader)
                                    : forced);
                     for (size_t i = sample + 1; i < stream.size(); ++i) {
                         SCOPED_TRACE(stream[i].name);

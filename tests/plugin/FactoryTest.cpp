@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "PluginFixture.h"
+#include "playready_system_id.h"
 
 extern "C" android::CryptoFactory *createCryptoFactory();
 
@@ -12,10 +13,11 @@ using android::PRCryptoPlugin;
 
 constexpr uint8_t kFurtherScheme[16] = {0x11, 0xef, 0x8b, 0xa9, 0x79, 0xd6, 0x4a, 0xce,
                                         0xa3, 0xc8, 0x27, 0xdc, 0xd5, 0x1d, 0x21, 0x11};
+// Written out, not derived: the factory's own byte-order conversion is
+// checked against it.
 constexpr uint8_t kSystemIdGuidOrder[16] = {0x79, 0xf0, 0x04, 0x9a, 0x40, 0x98, 0x86, 0x42,
                                             0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f, 0x95};
-constexpr uint8_t kSystemId[16] = {0x9a, 0x04, 0xf0, 0x79, 0x98, 0x40, 0x42, 0x86,
-                                   0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f, 0x95};
+constexpr const unsigned char (&kSystemId)[16] = kPlayReadySystemId;
 
 class FactoryTest : public PluginTest {
 protected:

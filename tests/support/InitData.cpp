@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "playready_system_id.h"
+
 namespace testdata {
 
 namespace {
@@ -84,9 +86,6 @@ Bytes playReadyObject(const Bytes &header) {
 }
 
 Bytes psshBox(const Bytes &data) {
-    static constexpr uint8_t kPlayReadySystemId[16] = {0x9a, 0x04, 0xf0, 0x79, 0x98, 0x40,
-                                                       0x42, 0x86, 0xab, 0x92, 0xe6, 0x5b,
-                                                       0xe0, 0x88, 0x5f, 0x95};
     Bytes out;
     appendBigEndian32(out, static_cast<uint32_t>(8 + 4 + 16 + 4 + data.size()));
     appendAscii(out, "pssh");

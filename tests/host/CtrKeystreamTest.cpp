@@ -1,6 +1,10 @@
 // The keystream against NIST SP 800-38A F.5.1 (CTR-AES128.Encrypt) and
-// against plain EVP where the 64-bit block counter wraps.
+// against plain EVP where the 64-bit block counter wraps, applied in one
+// run and in runs that go on from each other, jump about or change keys
+// on the one thread's running cipher.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "ClientFixture.h"
 #include "CtrKeystream.h"
@@ -46,20 +50,77 @@ TEST(CtrKeystreamTest, StartsMidBlockAndWorksInPlace) {
     }
 }
 
-TEST(CtrKeystreamTest, BlockCounterWrapsWithoutCarryingIntoIv) {
-    const swtrusted::CtrPosition start{{1, 2, 3, 4, 5, 6, 7, 8}, UINT64_MAX, 5};
-    const Bytes in = patternBytes(40, 7);
+// Runs of `sizes` bytes, each starting where the one before it ended.
+Bytes applyInRuns(const swtrusted::Key &key, const swtrusted::CtrPosition &start,
+                  const Bytes &in, const std::vector<size_t> &sizes) {
     Bytes out(in.size());
-    ASSERT_TRUE(swtrusted::applyCtrKeystream(kKey, start, in.data(), out.data(), in.size()));
+    size_t done = 0;
+    for (const size_t size : sizes) {
+        EXPECT_TRUE(swtrusted::applyCtrKeystream(key, start.advancedBy(done), in.data() + done,
+                                                 out.data() + done, size));
+        done += size;
+    }
+    EXPECT_EQ(done, in.size());
+    return out;
+}
 
-    // Keystream: the last 11 bytes of block iv || ff..ff, then iv || 00..00 on.
+TEST(CtrKeystreamTest, RunsThatFollowOnAreOneKeystream) {
+    // Ends mid-block, on a block boundary, after a single byte, and an empty run.
+    const std::vector<size_t> sizes = {5, 11, 0, 16, 1, 31};
+    EXPECT_EQ(applyInRuns(kNistKey, nistStart(), kNistPlaintext, sizes), kNistCiphertext);
+}
+
+TEST(CtrKeystreamTest, RunsElsewhereOrUnderAnotherKeyStartAfresh) {
+    const Bytes other = patternBytes(40, 3);
+    uint8_t otherCounter[16] = {9, 9, 9, 9, 9, 9, 9, 9};
+    Bytes out(kNistPlaintext.size());
+    Bytes otherOut(other.size());
+    const auto apply = [&](const swtrusted::Key &key, const swtrusted::CtrPosition &start,
+                           const uint8_t *in, uint8_t *to, size_t size) {
+        ASSERT_TRUE(swtrusted::applyCtrKeystream(key, start, in, to, size));
+    };
+    const swtrusted::CtrPosition otherStart{{9, 9, 9, 9, 9, 9, 9, 9}, 0, 0};
+    // The middle of the NIST bytes, another key, the end, then the start:
+    // every run after the first lies elsewhere than the last one ended.
+    apply(kNistKey, nistStart().advancedBy(20), &kNistPlaintext[20], &out[20], 17);
+    apply(kKey, otherStart, other.data(), otherOut.data(), other.size());
+    apply(kNistKey, nistStart().advancedBy(37), &kNistPlaintext[37], &out[37], 27);
+    apply(kNistKey, nistStart(), kNistPlaintext.data(), out.data(), 20);
+    EXPECT_EQ(out, kNistCiphertext);
+    EXPECT_EQ(otherOut, evpCtr(kKey, otherCounter, other));
+}
+
+// Keystream from block iv || ff..ff, byte 5: its last 11 bytes, then
+// iv || 00..00 on, for `size` bytes in all.
+Bytes wrappingKeystream(size_t size) {
     uint8_t lastBlock[16] = {1,    2,    3,    4,    5,    6,    7,    8,
                              0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
     uint8_t firstBlock[16] = {1, 2, 3, 4, 5, 6, 7, 8};
     Bytes keystream = evpCtr(kKey, lastBlock, Bytes(16));
     keystream.erase(keystream.begin(), keystream.begin() + 5);
-    const Bytes after = evpCtr(kKey, firstBlock, Bytes(in.size() - keystream.size()));
+    const Bytes after = evpCtr(kKey, firstBlock, Bytes(size - keystream.size()));
     keystream.insert(keystream.end(), after.begin(), after.end());
+    return keystream;
+}
+
+const swtrusted::CtrPosition kBeforeWrap{{1, 2, 3, 4, 5, 6, 7, 8}, UINT64_MAX, 5};
+
+TEST(CtrKeystreamTest, BlockCounterWrapsWithoutCarryingIntoIv) {
+    const Bytes in = patternBytes(40, 7);
+    Bytes out(in.size());
+    ASSERT_TRUE(swtrusted::applyCtrKeystream(kKey, kBeforeWrap, in.data(), out.data(), in.size()));
+
+    const Bytes keystream = wrappingKeystream(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        ASSERT_EQ(out[i], in[i] ^ keystream[i]) << "byte " << i;
+    }
+}
+
+TEST(CtrKeystreamTest, RunsThatFollowOnAcrossTheWrapDoNotCarryIntoIv) {
+    const Bytes in = patternBytes(40, 8);
+    // The first run ends exactly where the counter wraps, the next starts there.
+    const Bytes out = applyInRuns(kKey, kBeforeWrap, in, {11, 29});
+    const Bytes keystream = wrappingKeystream(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         ASSERT_EQ(out[i], in[i] ^ keystream[i]) << "byte " << i;
     }

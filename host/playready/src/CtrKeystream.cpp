@@ -14,32 +14,16 @@ namespace {
 
 constexpr uint64_t kBlockSize = 16;
 
-// One AES-128-CTR context per thread, set up once; each segment re-keys it
-// without fetching the cipher again.
-class ThreadCipher {
-public:
-    ThreadCipher() : mContext(EVP_CIPHER_CTX_new()) {
-        mReady = mContext != nullptr &&
-                 EVP_EncryptInit_ex(mContext, EVP_aes_128_ctr(), nullptr, nullptr, nullptr) == 1;
-    }
-    ~ThreadCipher() { EVP_CIPHER_CTX_free(mContext); }
-    ThreadCipher(const ThreadCipher &) = delete;
-    ThreadCipher &operator=(const ThreadCipher &) = delete;
-
-    EVP_CIPHER_CTX *context() { return mReady ? mContext : nullptr; }
-
-private:
-    EVP_CIPHER_CTX *mContext;
-    bool mReady = false;
-};
-
-thread_local ThreadCipher tCipher;
-
 void storeBigEndian64(uint64_t value, uint8_t *out) {
     for (int i = 7; i >= 0; --i) {
         out[i] = static_cast<uint8_t>(value);
         value >>= 8;
     }
+}
+
+bool samePosition(const CtrPosition &a, const CtrPosition &b) {
+    return a.block == b.block && a.byteOffset == b.byteOffset &&
+           std::memcmp(a.iv, b.iv, sizeof a.iv) == 0;
 }
 
 bool update(EVP_CIPHER_CTX *context, const uint8_t *in, uint8_t *out, size_t length) {
@@ -56,18 +40,75 @@ bool update(EVP_CIPHER_CTX *context, const uint8_t *in, uint8_t *out, size_t len
     return true;
 }
 
-// A run of keystream in which the 64-bit counter does not wrap.
-bool applySegment(EVP_CIPHER_CTX *context, const Key &key, const CtrPosition &start,
-                  const uint8_t *in, uint8_t *out, size_t length) {
-    uint8_t counter[kBlockSize];
-    std::memcpy(counter, start.iv, sizeof start.iv);
-    storeBigEndian64(start.block, counter + sizeof start.iv);
-    if (EVP_EncryptInit_ex(context, nullptr, nullptr, key.data(), counter) != 1) {
-        return false;
+// The thread's AES-128-CTR context, set up once, with the key it holds and
+// the keystream position it stands at.
+class ThreadCipher {
+public:
+    ThreadCipher() : mContext(EVP_CIPHER_CTX_new()) {
+        mReady = mContext != nullptr &&
+                 EVP_EncryptInit_ex(mContext, EVP_aes_128_ctr(), nullptr, nullptr, nullptr) == 1;
     }
-    uint8_t skipped[kBlockSize] = {};
-    return update(context, skipped, skipped, start.byteOffset) && update(context, in, out, length);
-}
+    ~ThreadCipher() { EVP_CIPHER_CTX_free(mContext); }
+    ThreadCipher(const ThreadCipher &) = delete;
+    ThreadCipher &operator=(const ThreadCipher &) = delete;
+
+    // A run in which the 64-bit counter does not wrap, up to the end of
+    // block 2^64 - 1 at most.
+    bool applyRun(const Key &key, const CtrPosition &start, const uint8_t *in, uint8_t *out,
+                  size_t length, bool endsAtWrap) {
+        if (!mReady || !keyWith(key)) {
+            return false;
+        }
+        const bool goesOn = mPositioned && samePosition(mNext, start);
+        if (!goesOn && !moveTo(start)) {
+            return false;
+        }
+        mPositioned = false;  // unknown until the update succeeded
+        if (!update(mContext, in, out, length)) {
+            return false;
+        }
+        // Past block 2^64 - 1 the cipher would carry into the IV.
+        mNext = start.advancedBy(length);
+        mPositioned = !endsAtWrap;
+        return true;
+    }
+
+private:
+    bool keyWith(const Key &key) {
+        if (mKeyed && mKey == key) {
+            return true;
+        }
+        mPositioned = false;
+        mKeyed = EVP_EncryptInit_ex(mContext, nullptr, nullptr, key.data(), nullptr) == 1;
+        mKey = key;
+        return mKeyed;
+    }
+
+    // Sets the counter block (keeping the key) and skips into the block.
+    bool moveTo(const CtrPosition &start) {
+        uint8_t counter[kBlockSize];
+        std::memcpy(counter, start.iv, sizeof start.iv);
+        storeBigEndian64(start.block, counter + sizeof start.iv);
+        uint8_t skipped[kBlockSize] = {};
+        mPositioned = false;
+        if (EVP_EncryptInit_ex(mContext, nullptr, nullptr, nullptr, counter) != 1 ||
+            !update(mContext, skipped, skipped, start.byteOffset)) {
+            return false;
+        }
+        mNext = start;
+        mPositioned = true;
+        return true;
+    }
+
+    EVP_CIPHER_CTX *mContext;
+    bool mReady = false;
+    bool mKeyed = false;
+    Key mKey{};
+    bool mPositioned = false;  // whether the cipher stands at mNext
+    CtrPosition mNext{};
+};
+
+thread_local ThreadCipher tCipher;
 
 // Keystream bytes from `start` up to the end of counter block 2^64 - 1;
 // UINT64_MAX when that lies beyond any length a caller can pass.
@@ -93,18 +134,19 @@ bool applyCtrKeystream(const Key &key, const CtrPosition &start, const uint8_t *
                        size_t length) {
     checkRangeForLibcrypto(in, length, false, "the AES-CTR input");
     checkRangeForLibcrypto(out, length, true, "the AES-CTR output");
-    EVP_CIPHER_CTX *context = tCipher.context();
-    if (context == nullptr) {
-        return false;
+    if (length == 0) {
+        return true;
     }
     const uint64_t beforeWrap = bytesBeforeWrap(start);
-    if (length <= beforeWrap) {
-        return applySegment(context, key, start, in, out, length);
+    if (length < beforeWrap) {
+        return tCipher.applyRun(key, start, in, out, length, false);
     }
+    // From block 0 on, no length a caller can pass reaches the next wrap.
     const size_t first = static_cast<size_t>(beforeWrap);
-    return applySegment(context, key, start, in, out, first) &&
-           applySegment(context, key, start.advancedBy(first), in + first, out + first,
-                        length - first);
+    return tCipher.applyRun(key, start, in, out, first, true) &&
+           (length == first ||
+            tCipher.applyRun(key, start.advancedBy(first), in + first, out + first,
+                             length - first, false));
 }
 
 }  // namespace swtrusted

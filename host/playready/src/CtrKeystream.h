@@ -21,8 +21,15 @@ struct CtrPosition {
 
 // XORs `length` bytes of keystream from `start` onto `in`, into `out` (which
 // may equal `in`). The block counter wraps within its 64 bits and never
-// carries into the IV. Uses one cipher context per thread and allocates
-// nothing. False if the cipher failed.
+// carries into the IV. False if the cipher failed.
+//
+// One running keystream per thread: the thread's cipher context keeps its
+// key and where it stands. A call with the same key that starts where the
+// thread's last call ended goes on in the cipher as it is, mid-block too;
+// only another key re-keys it, and only another position sets the counter
+// block (and skips into it). So the encrypted parts of a sample, which one
+// keystream runs through, cost one positioning per sample instead of a
+// re-keying per part. Allocates nothing after a thread's first call.
 bool applyCtrKeystream(const Key &key, const CtrPosition &start, const uint8_t *in, uint8_t *out,
                        size_t length);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@ extern "C" {
 
 #include "ContentKeys.h"
 #include "ExitCodes.h"
+#include "InitData.h"
 #include "Mp4Edit.h"
 #include "Mp4Input.h"
 #include "Options.h"
@@ -290,6 +292,51 @@ TEST_F(CraftedInputTest, UneditedFilesPlay) {
         EXPECT_EQ(play(directory + name, output, &text), prplay::kExitOk) << text;
         EXPECT_EQ(access(output.c_str(), F_OK), 0);
     }
+}
+
+// A package's own PlayReady header is the init data: the one the trusted
+// side was handed names the package's key ID.
+TEST_F(CraftedInputTest, ThePackagesPlayReadyHeaderIsBound) {
+    if (std::string(SHAKA_PACKAGER_PATH).empty()) {
+        GTEST_SKIP() << "no shaka-packager";
+    }
+    std::string text;
+    ASSERT_EQ(play(directory + "fragmented.mp4", directory + "bound.mp4", &text), prplay::kExitOk)
+        << text;
+    Uuid kid{};
+    prplay::ContentKey key;
+    ASSERT_TRUE(prplay::parseContentKey(std::string(kKid) + ":" + kKey, &key, &text));
+    std::copy(key.kid.begin(), key.kid.end(), kid.begin());
+    const std::string xml = wrmHeaderXml("4.0.0.0", kid);
+    const size_t open = xml.find("<KID>");
+    const Bytes kidElement = utf16le(xml.substr(open, xml.find("</KID>") - open + 6));
+    const Uuid guid = guidOrder(kid);
+    std::string error;
+    const auto input = prplay::Mp4Input::open(directory + "fragmented.mp4", &error);
+    ASSERT_NE(input, nullptr) << error;
+    const std::vector<uint8_t> pssh = input->playReadyInitData();
+    ASSERT_FALSE(pssh.empty());
+    int headers = 0;
+    for (const swtrusted::Call &call : swtrusted::journal()) {
+        if (call.function != "playready_set_header") {
+            continue;
+        }
+        EXPECT_EQ(call.result, 0);
+        // The binding of a key ID as samples name it hands over the bare
+        // key ID; the session's own binding hands over the header.
+        if (call.bytes.size() == guid.size()) {
+            EXPECT_TRUE(std::equal(guid.begin(), guid.end(), call.bytes.begin()));
+            continue;
+        }
+        ++headers;
+        EXPECT_NE(std::search(call.bytes.begin(), call.bytes.end(), kidElement.begin(),
+                              kidElement.end()),
+                  call.bytes.end());
+        EXPECT_NE(std::search(pssh.begin(), pssh.end(), call.bytes.begin(), call.bytes.end()),
+                  pssh.end())
+            << "the header bound is not the package's";
+    }
+    EXPECT_EQ(headers, 1);
 }
 
 TEST_F(CraftedInputTest, EachCraftedFileIsRefusedWithoutOutput) {

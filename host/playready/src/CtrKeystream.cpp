@@ -122,14 +122,6 @@ uint64_t bytesBeforeWrap(const CtrPosition &start) {
 
 }  // namespace
 
-CtrPosition CtrPosition::advancedBy(uint64_t distance) const {
-    const uint64_t bytes = byteOffset + distance;
-    CtrPosition next = *this;
-    next.block = block + bytes / kBlockSize;  // wraps like the counter
-    next.byteOffset = static_cast<uint8_t>(bytes % kBlockSize);
-    return next;
-}
-
 bool applyCtrKeystream(const Key &key, const CtrPosition &start, const uint8_t *in, uint8_t *out,
                        size_t length) {
     checkRangeForLibcrypto(in, length, false, "the AES-CTR input");

@@ -15,8 +15,15 @@ struct CtrPosition {
     uint64_t block;      // counter of the block the position lies in
     uint8_t byteOffset;  // 0 to 15: bytes into that block
 
-    // The position `distance` keystream bytes further on.
-    CtrPosition advancedBy(uint64_t distance) const;
+    // The position `distance` keystream bytes further on (inline: taken
+    // for every subsample).
+    CtrPosition advancedBy(uint64_t distance) const {
+        const uint64_t bytes = byteOffset + distance;
+        CtrPosition next = *this;
+        next.block = block + bytes / 16;  // wraps like the counter
+        next.byteOffset = static_cast<uint8_t>(bytes % 16);
+        return next;
+    }
 };
 
 // XORs `length` bytes of keystream from `start` onto `in`, into `out` (which

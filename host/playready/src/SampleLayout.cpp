@@ -18,28 +18,10 @@ void copyClear(const uint8_t *in, uint64_t from, uint64_t to, uint64_t begin, ui
     }
 }
 
-SampleDescriptor readRecord(const SampleDescriptor *table, size_t index) {
-    SampleDescriptor raw;
-    std::memcpy(&raw, reinterpret_cast<const uint8_t *>(table) + index * sizeof raw, sizeof raw);
-    return raw;
-}
-
 }  // namespace
 
 SampleLayout::SampleLayout(const SampleDescriptor *table, uint8_t count)
     : mTable(table), mCount(count), mFirstLength(readRecord(table, 0).encryptedLength) {}
-
-Subsample SampleLayout::record(size_t index) const {
-    const SampleDescriptor raw = readRecord(mTable, index);
-    Subsample subsample;
-    subsample.begin = raw.encryptedOffset;
-    subsample.length = index == 0 ? mFirstLength : raw.encryptedLength;
-    std::memcpy(subsample.start.iv, raw.iv, sizeof raw.iv);
-    subsample.start.block = raw.blockOffset;
-    subsample.start.byteOffset = raw.byteOffset;
-    subsample.isWmdrm = raw.isWmdrm != 0;
-    return subsample;
-}
 
 bool SampleLayout::hasWmdrmRecord() const {
     for (size_t i = 0; i < mCount; ++i) {

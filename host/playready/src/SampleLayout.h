@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "CtrKeystream.h"
 #include "playready.h"
@@ -22,6 +23,13 @@ struct Subsample {
     uint64_t end() const { return begin + length; }
 };
 
+// Record `index` of `table`, copied out byte-wise.
+inline SampleDescriptor readRecord(const SampleDescriptor *table, size_t index) {
+    SampleDescriptor raw;
+    std::memcpy(&raw, reinterpret_cast<const uint8_t *>(table) + index * sizeof raw, sizeof raw);
+    return raw;
+}
+
 class SampleLayout {
 public:
     // `table` holds `count` records; count must be at least 1.
@@ -31,7 +39,18 @@ public:
     void setFirstLength(uint64_t length) { mFirstLength = length; }
 
     uint8_t count() const { return mCount; }
-    Subsample record(size_t index) const;
+    // Inline: read several times over for every record of every call.
+    Subsample record(size_t index) const {
+        const SampleDescriptor raw = readRecord(mTable, index);
+        Subsample subsample;
+        subsample.begin = raw.encryptedOffset;
+        subsample.length = index == 0 ? mFirstLength : raw.encryptedLength;
+        std::memcpy(subsample.start.iv, raw.iv, sizeof raw.iv);
+        subsample.start.block = raw.blockOffset;
+        subsample.start.byteOffset = raw.byteOffset;
+        subsample.isWmdrm = raw.isWmdrm != 0;
+        return subsample;
+    }
     bool hasWmdrmRecord() const;
 
     // Whether every record starts at or after the previous record's

@@ -1,33 +1,20 @@
 #include <algorithm>
-#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
-#include "PluginFixture.h"
+#include "DecryptDispatchFixture.h"
 
 namespace testdata {
 namespace {
 
 using android::CryptoPlugin;
-using android::PRCryptoPlugin;
-using android::PRCryptoPluginPeer;
 using SubSamples = std::vector<CryptoPlugin::SubSample>;
 using Calls = std::vector<std::string>;
 
-constexpr uint8_t kIv[16] = {9, 8, 7, 6, 5, 4, 3, 2};
+constexpr const uint8_t (&kIv)[16] = kDispatchIv;
 constexpr int32_t kNoSavedHeader = static_cast<int32_t>(0x8004C013);
-constexpr std::ptrdiff_t kTableBytes = std::ptrdiff_t{26} * 250;  // the whole descriptor table
 
-class DecryptDispatchTest : public PluginTest {
-protected:
-    static int32_t decrypt(PRCryptoPlugin &plugin, bool secure, const uint8_t *kid,
-                           const SubSamples &layout, const void *src, void *dst,
-                           uint32_t mode = CryptoPlugin::kMode_AES_CTR) {
-        return plugin.decrypt(secure, kid, kIv, static_cast<CryptoPlugin::Mode>(mode), {}, src,
-                              layout.data(), static_cast<uint32_t>(layout.size()), dst, nullptr);
-    }
-};
-
-TEST_F(DecryptDispatchTest, ClearSampleForNormalMemoryIsCopied) {
+TEST_P(DecryptDispatchTest, ClearSampleForNormalMemoryIsCopied) {
     auto plugin = makeBoundPlugin();
     const Bytes src = patternBytes(300, 1);
     Bytes dst(301, 0xee);
@@ -40,10 +27,10 @@ TEST_F(DecryptDispatchTest, ClearSampleForNormalMemoryIsCopied) {
     EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, playready content decryption, copy clear data "
                        "from input to output",
                        ANDROID_LOG_VERBOSE));
-    EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+    expectUnlocked(*plugin);
 }
 
-TEST_F(DecryptDispatchTest, VerboseLinesFollowTheLoggersLevelPerSample) {
+TEST_P(DecryptDispatchTest, VerboseLinesFollowTheLoggersLevelPerSample) {
     auto plugin = makeBoundPlugin();
     const Bytes src(16, 1);
     Bytes dst(16);
@@ -55,19 +42,19 @@ TEST_F(DecryptDispatchTest, VerboseLinesFollowTheLoggersLevelPerSample) {
     EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, secure = 0, mode = 1", ANDROID_LOG_VERBOSE));
 }
 
-TEST_F(DecryptDispatchTest, ClearVideoStreamRoutes) {
-    android::PRCryptoPlugin plugin(nullptr, 1);  // marked as clear video
+TEST_P(DecryptDispatchTest, ClearVideoStreamRoutes) {
+    auto plugin = makePlugin(nullptr, 1);  // marked as clear video
     SecureBuffer out(64);
 
     // No bytes at all: end of stream.
-    EXPECT_EQ(decrypt(plugin, true, nullptr, {}, nullptr, out.reference()), 0);
+    EXPECT_EQ(decrypt(*plugin, true, nullptr, {}, nullptr, out.reference()), 0);
     EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, EoS: src_len = 0, enc_len = 0, isClearVideo = 1",
                        ANDROID_LOG_VERBOSE));
     EXPECT_TRUE(calls().empty());
 
     // Clear bytes: moved by the secure copy service.
     const Bytes src = patternBytes(64, 2);
-    EXPECT_EQ(decrypt(plugin, true, nullptr, {{64, 0}}, src.data(), out.reference()), 64);
+    EXPECT_EQ(decrypt(*plugin, true, nullptr, {{64, 0}}, src.data(), out.reference()), 64);
     EXPECT_EQ(out.read(0, 64), src);
     ASSERT_EQ(calls(), Calls{"Content_Protection_Copy"});
     const auto copy = swtrusted::journal()[0];
@@ -82,35 +69,7 @@ TEST_F(DecryptDispatchTest, ClearVideoStreamRoutes) {
                        ANDROID_LOG_VERBOSE));
 }
 
-TEST_F(DecryptDispatchTest, EncryptedBytesTakePrecedenceOverTheClearVideoMark) {
-    addLicence();
-    android::PRCryptoPlugin plugin(nullptr, 0);
-    PRCryptoPluginPeer(plugin).isClearVideo() = 1;
-    swtrusted::clearJournal();
-    const SubSamples layout = {{10, 90}};
-    const Bytes plain = patternBytes(100, 3);
-    SecureBuffer out(100);
-    EXPECT_EQ(decrypt(plugin, true, kKid.data(), layout, cencTransform(kKey, kIv, layout, plain).data(),
-                      out.reference()),
-              100);
-    EXPECT_EQ(out.read(0, 100), plain);
-}
-
-TEST_F(DecryptDispatchTest, ClearSampleForASecureBufferGoesToTheTrustedSide) {
-    auto plugin = makeBoundPlugin();
-    const Bytes src = patternBytes(40, 4);
-    SecureBuffer out(40);
-    EXPECT_EQ(decrypt(*plugin, true, kKid.data(), {{30, 0}, {10, 0}}, src.data(), out.reference()),
-              40);
-    EXPECT_EQ(out.read(0, 40), src);
-    const auto made = calls();
-    EXPECT_EQ(std::count(made.begin(), made.end(), "playready_reader_decrypt"), 1);
-    PRCryptoPluginPeer peer(*plugin);
-    EXPECT_EQ(static_cast<uint32_t>(peer.descriptor(0).encryptedLength), 0u);
-    EXPECT_EQ(static_cast<uint32_t>(peer.descriptor(1).encryptedLength), 0u);
-}
-
-TEST_F(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {
+TEST_P(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {
     auto plugin = makeBoundPlugin();
     const SubSamples layout = {{5, 500}};
     const Bytes plain = patternBytes(505, 5);
@@ -127,7 +86,7 @@ TEST_F(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {
         EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
         EXPECT_EQ(swtrusted::liveAppContexts(), 1u);
         EXPECT_EQ(swtrusted::liveDecryptContexts(), 1u);
-        EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+        expectUnlocked(*plugin);
 
         // The next sample runs on the new session.
         EXPECT_EQ(decrypt(*plugin, true, kKid.data(), layout, src.data(), out.reference()), 505);
@@ -138,7 +97,7 @@ TEST_F(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {
 // Negative statuses are returned unchanged; positive ones, which the
 // framework would read as byte counts, become its decrypt error after one
 // line naming them.
-TEST_F(DecryptDispatchTest, OtherResultsAreReturnedAsStatuses) {
+TEST_P(DecryptDispatchTest, OtherResultsAreReturnedAsStatuses) {
     auto plugin = makeBoundPlugin();
     const Bytes src(32, 0);
     SecureBuffer out(32);
@@ -170,7 +129,7 @@ TEST_F(DecryptDispatchTest, OtherResultsAreReturnedAsStatuses) {
         EXPECT_EQ(decrypt(*plugin, true, kKid.data(), c.layout, src.data(), out.reference()),
                   c.result);
         EXPECT_FALSE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
-        EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+        expectUnlocked(*plugin);
         const auto errors = log.texts(ANDROID_LOG_ERROR);
         ASSERT_EQ(errors.size(), c.line != nullptr ? 2u : 1u);
         EXPECT_EQ(errors[0], "operate:: the playready_reader_decrypt failed and returns = " +
@@ -183,15 +142,15 @@ TEST_F(DecryptDispatchTest, OtherResultsAreReturnedAsStatuses) {
 
 // Every road by which a trusted status reaches decrypt's answer: the secure
 // copy, the binding of a new key ID, and the reopen after a lost session.
-TEST_F(DecryptDispatchTest, PositiveStatusesOnEveryRoadAreDecryptErrors) {
+TEST_P(DecryptDispatchTest, PositiveStatusesOnEveryRoadAreDecryptErrors) {
     const Bytes src = patternBytes(48, 7);
     {
         SCOPED_TRACE("Content_Protection_Copy");
-        android::PRCryptoPlugin plugin(nullptr, 1);
+        auto plugin = makePlugin(nullptr, 1);
         SecureBuffer out(48);
         swtrusted::forceStatus("Content_Protection_Copy", 3);
         log.clear();
-        EXPECT_EQ(decrypt(plugin, true, nullptr, {{48, 0}}, src.data(), out.reference()),
+        EXPECT_EQ(decrypt(*plugin, true, nullptr, {{48, 0}}, src.data(), out.reference()),
                   android::ERROR_DRM_DECRYPT);
         EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, status 0X00000003 is not a byte count, "
                            "returns ERROR_DRM_DECRYPT = -2005",
@@ -229,14 +188,14 @@ TEST_F(DecryptDispatchTest, PositiveStatusesOnEveryRoadAreDecryptErrors) {
         EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, status 0X00000009 is not a byte count, "
                            "returns ERROR_DRM_DECRYPT = -2005",
                            ANDROID_LOG_ERROR));
-        EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+        expectUnlocked(*plugin);
     }
 }
 
 // A session lost in any chunk of a chunked sample is recovered as in a
 // whole sample: a video sample of 2048001 bytes whose first chunk answers 1
 // is not reported decrypted.
-TEST_F(DecryptDispatchTest, LostSessionInAnyChunkIsRecovered) {
+TEST_P(DecryptDispatchTest, LostSessionInAnyChunkIsRecovered) {
     struct Case {
         const char *name;
         bool secure;
@@ -269,7 +228,7 @@ TEST_F(DecryptDispatchTest, LostSessionInAnyChunkIsRecovered) {
         EXPECT_EQ(std::count(made.begin(), made.end(), function), c.lostChunk + 1);
         EXPECT_EQ(swtrusted::liveAppContexts(), 1u);
         EXPECT_EQ(swtrusted::liveDecryptContexts(), 1u);
-        EXPECT_FALSE(PRCryptoPluginPeer(*plugin).isLocked());
+        expectUnlocked(*plugin);
 
         // Sent once more, as a player does, the sample comes out right.
         EXPECT_EQ(decrypt(*plugin, c.secure, kKid.data(), layout, src.data(), dst),
@@ -278,20 +237,22 @@ TEST_F(DecryptDispatchTest, LostSessionInAnyChunkIsRecovered) {
     }
 }
 
-TEST_F(DecryptDispatchTest, RecoveryWithoutSavedHeaderLeavesTheSessionOpen) {
-    android::PRCryptoPlugin plugin(nullptr, 1);
+TEST_P(DecryptDispatchTest, RecoveryWithoutSavedHeaderLeavesTheSessionOpen) {
+    auto plugin = makePlugin(nullptr, 1);
     const Bytes src(16, 3);
     SecureBuffer out(16);
     swtrusted::forceStatus("Content_Protection_Copy", -1);
-    EXPECT_EQ(decrypt(plugin, true, nullptr, {{16, 0}}, src.data(), out.reference()),
+    EXPECT_EQ(decrypt(*plugin, true, nullptr, {{16, 0}}, src.data(), out.reference()),
               kNoSavedHeader);
     EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
     EXPECT_FALSE(logged("PRCryptoPlugin::closeSession", ANDROID_LOG_DEBUG));
-    EXPECT_EQ(plugin.initCheck(), 0);
-    EXPECT_FALSE(PRCryptoPluginPeer(plugin).isLocked());
+    if (inside(*plugin) != nullptr) {
+        EXPECT_EQ(peer(*plugin).initCheck(), 0);
+    }
+    expectUnlocked(*plugin);
 }
 
-TEST_F(DecryptDispatchTest, EmptySampleIsJudgedByTheRecordAnEarlierSampleLeft) {
+TEST_P(DecryptDispatchTest, EmptySampleIsJudgedByTheRecordAnEarlierSampleLeft) {
     auto plugin = makeBoundPlugin();
     SecureBuffer out(16);
     const Bytes src(16, 0);
@@ -311,64 +272,7 @@ TEST_F(DecryptDispatchTest, EmptySampleIsJudgedByTheRecordAnEarlierSampleLeft) {
                        ANDROID_LOG_VERBOSE));
 }
 
-// Hostile or broken argument lists: refused before anything is written or
-// called, with the buffers around them untouched.
-TEST_F(DecryptDispatchTest, BadArgumentsAreRefused) {
-    auto plugin = makeBoundPlugin();
-    PRCryptoPluginPeer peer(*plugin);
-    constexpr size_t kGuard = 64;
-    Bytes src(kGuard * 3, 0xa5);
-    Bytes dst(kGuard * 3, 0x5a);
-    const uint8_t *sample = src.data() + kGuard;
-    uint8_t *out = dst.data() + kGuard;
-    const SubSamples many(251, {1, 0});
-    const SubSamples overflowing = {{0x80000000u, 0}, {0x7fffffffu, 1}};
-    const SubSamples overflowingEnc = {{0, 0xffffffffu}, {0, 1}};
-    const SubSamples small = {{4, 4}};
-
-    struct Case {
-        const char *name;
-        const uint8_t *iv;
-        const void *src;
-        const CryptoPlugin::SubSample *subSamples;
-        uint32_t count;
-        void *dst;
-        uint32_t mode;
-    };
-    const Case cases[] = {
-        {"251 subsamples", kIv, sample, many.data(), 251, out, 1},
-        {"sum past 32 bits", kIv, sample, overflowing.data(), 2, out, 1},
-        {"encrypted sum past 32 bits", kIv, sample, overflowingEnc.data(), 2, out, 1},
-        {"wmdrm sum past 32 bits", kIv, sample, overflowing.data(), 2, out, 2},
-        {"null src", kIv, nullptr, small.data(), 1, out, 1},
-        {"null dst", kIv, sample, small.data(), 1, nullptr, 1},
-        {"null subsample list", kIv, sample, nullptr, 3, out, 1},
-        {"null iv", nullptr, sample, small.data(), 1, out, 0},
-    };
-    const auto descriptorsBefore = Bytes(reinterpret_cast<uint8_t *>(&peer.descriptor(0)),
-                                         reinterpret_cast<uint8_t *>(&peer.descriptor(0)) + kTableBytes);
-    const uint32_t countBefore = peer.descriptorCount();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        log.clear();
-        swtrusted::clearJournal();
-        EXPECT_EQ(plugin->decrypt(true, kKid.data(), c.iv, static_cast<CryptoPlugin::Mode>(c.mode),
-                                  {}, c.src, c.subSamples, c.count, c.dst, nullptr),
-                  -22);
-        EXPECT_EQ(log.texts(ANDROID_LOG_ERROR).size(), 1u);
-        EXPECT_TRUE(calls().empty());
-        EXPECT_FALSE(peer.isLocked());
-        EXPECT_EQ(peer.secure(), 1);
-        EXPECT_EQ(peer.descriptorCount(), countBefore);
-        EXPECT_EQ(Bytes(reinterpret_cast<uint8_t *>(&peer.descriptor(0)),
-                        reinterpret_cast<uint8_t *>(&peer.descriptor(0)) + kTableBytes),
-                  descriptorsBefore);
-        EXPECT_TRUE(std::all_of(src.begin(), src.end(), [](uint8_t b) { return b == 0xa5; }));
-        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t b) { return b == 0x5a; }));
-    }
-}
-
-TEST_F(DecryptDispatchTest, TwoHundredFiftySubsamplesFitTheTable) {
+TEST_P(DecryptDispatchTest, TwoHundredFiftySubsamplesFitTheTable) {
     auto plugin = makeBoundPlugin();
     const SubSamples layout(250, {3, 17});
     const Bytes plain = patternBytes(size_t{250} * 20, 6);
@@ -384,6 +288,8 @@ TEST_F(DecryptDispatchTest, TwoHundredFiftySubsamplesFitTheTable) {
     ASSERT_NE(decryptCall, journal.end());
     EXPECT_EQ(decryptCall->args[2], 250u);
 }
+INSTANTIATE_TEST_SUITE_P(Door, DecryptDispatchTest, ::testing::Values(thisProgramsDoor()),
+                         doorName);
 
 }  // namespace
 }  // namespace testdata

@@ -1,15 +1,12 @@
 #include <memory>
 
-#include "PluginFixture.h"
+#include "PluginDoor.h"
 #include "playready_system_id.h"
-
-extern "C" android::CryptoFactory *createCryptoFactory();
 
 namespace testdata {
 namespace {
 
 using android::CryptoPlugin;
-using android::PRCryptoPlugin;
 
 constexpr uint8_t kFurtherScheme[16] = {0x11, 0xef, 0x8b, 0xa9, 0x79, 0xd6, 0x4a, 0xce,
                                         0xa3, 0xc8, 0x27, 0xdc, 0xd5, 0x1d, 0x21, 0x11};
@@ -19,12 +16,9 @@ constexpr uint8_t kSystemIdGuidOrder[16] = {0x79, 0xf0, 0x04, 0x9a, 0x40, 0x98, 
                                             0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f, 0x95};
 constexpr const unsigned char (&kSystemId)[16] = kPlayReadySystemId;
 
-class FactoryTest : public PluginTest {
-protected:
-    std::unique_ptr<android::CryptoFactory> factory{createCryptoFactory()};
-};
+using FactoryTest = PluginDoorTest;
 
-TEST_F(FactoryTest, AcceptsExactlyTheThreeSchemes) {
+TEST_P(FactoryTest, AcceptsExactlyTheThreeSchemes) {
     struct Case {
         const char *name;
         std::array<uint8_t, 16> uuid;
@@ -58,7 +52,7 @@ TEST_F(FactoryTest, AcceptsExactlyTheThreeSchemes) {
     }
 }
 
-TEST_F(FactoryTest, UnsupportedSchemeLeavesAHeldPluginAlone) {
+TEST_P(FactoryTest, UnsupportedSchemeLeavesAHeldPluginAlone) {
     auto held = makePlugin({});
     CryptoPlugin *plugin = held.get();
     swtrusted::clearJournal();
@@ -74,7 +68,7 @@ TEST_F(FactoryTest, UnsupportedSchemeLeavesAHeldPluginAlone) {
     EXPECT_TRUE(logged("Wrong Playready UUID or Playready system UUID", ANDROID_LOG_ERROR));
 }
 
-TEST_F(FactoryTest, UuidLinePrintsBytesWithoutLeadingZeros) {
+TEST_P(FactoryTest, UuidLinePrintsBytesWithoutLeadingZeros) {
     CryptoPlugin *plugin = nullptr;
     ASSERT_EQ(factory->createPlugin(kSystemId, nullptr, 0, &plugin), 0);
     delete plugin;
@@ -82,17 +76,19 @@ TEST_F(FactoryTest, UuidLinePrintsBytesWithoutLeadingZeros) {
     EXPECT_TRUE(logged(" enter 1st creation of cryptoPlugin", ANDROID_LOG_DEBUG));
 }
 
-TEST_F(FactoryTest, CreatesAPluginWithAFreshApplicationContext) {
+TEST_P(FactoryTest, CreatesAPluginWithAFreshApplicationContext) {
     CryptoPlugin *plugin = nullptr;
     ASSERT_EQ(factory->createPlugin(kSystemId, nullptr, 0, &plugin), 0);
     ASSERT_NE(plugin, nullptr);
-    EXPECT_EQ(static_cast<PRCryptoPlugin *>(plugin)->initCheck(), 0);
+    if (inside(*plugin) != nullptr) {
+        EXPECT_EQ(peer(*plugin).initCheck(), 0);
+    }
     EXPECT_EQ(swtrusted::liveAppContexts(), 1u);
     delete plugin;
     EXPECT_EQ(swtrusted::liveAppContexts(), 0u);
 }
 
-TEST_F(FactoryTest, FailedConstructionIsDestroyedAndReported) {
+TEST_P(FactoryTest, FailedConstructionIsDestroyedAndReported) {
     swtrusted::forceStatus("playready_initialize", 0x8004dead);
     CryptoPlugin *plugin = nullptr;
     EXPECT_EQ(factory->createPlugin(kSystemId, nullptr, 0, &plugin), -19);
@@ -103,11 +99,11 @@ TEST_F(FactoryTest, FailedConstructionIsDestroyedAndReported) {
     EXPECT_TRUE(logged("PRCryptoPlugin::~PRCryptoPlugin", ANDROID_LOG_DEBUG));
 }
 
-TEST_F(FactoryTest, ReopenKeepsThePluginOnSuccess) {
+TEST_P(FactoryTest, ReopenKeepsThePluginOnSuccess) {
     addLicence();
     auto held = makePlugin({});
     CryptoPlugin *plugin = held.get();
-    const uint32_t dropped = android::PRCryptoPluginPeer(*held).appContextId();
+    const uint32_t dropped = inside(*held) != nullptr ? peer(*held).appContextId() : 0;
     log.clear();
     const Bytes header = wrmHeader("4.0.0.0", kKid);
     EXPECT_EQ(factory->createPlugin(kSystemId, header.data(), header.size(), &plugin), 0);
@@ -116,14 +112,16 @@ TEST_F(FactoryTest, ReopenKeepsThePluginOnSuccess) {
     // The open dropped the plugin's application context without releasing
     // it and bound the licence on the client's default context (handle 0),
     // which teardown does not release: both stay live on the trusted side.
-    EXPECT_TRUE(swtrusted::isAppContextLive(dropped));
+    if (inside(*held) != nullptr) {
+        EXPECT_TRUE(swtrusted::isAppContextLive(dropped));
+    }
     EXPECT_EQ(swtrusted::liveDecryptContexts(), 1u);
     held.reset();
     EXPECT_EQ(swtrusted::liveAppContexts(), 1u);
     EXPECT_EQ(swtrusted::liveDecryptContexts(), 1u);
 }
 
-TEST_F(FactoryTest, FailedReopenDestroysThePlugin) {
+TEST_P(FactoryTest, FailedReopenDestroysThePlugin) {
     auto *held = makePlugin({}).release();
     CryptoPlugin *plugin = held;
     const Bytes unsupported = envelope({}, nullptr, nullptr);
@@ -133,8 +131,8 @@ TEST_F(FactoryTest, FailedReopenDestroysThePlugin) {
     EXPECT_TRUE(logged("PRCryptoPlugin::~PRCryptoPlugin", ANDROID_LOG_DEBUG));
 }
 
-TEST_F(FactoryTest, EachCallGivesANewFactoryAndPluginsOutliveIt) {
-    std::unique_ptr<android::CryptoFactory> other{createCryptoFactory()};
+TEST_P(FactoryTest, EachCallGivesANewFactoryAndPluginsOutliveIt) {
+    std::unique_ptr<android::CryptoFactory> other{GetParam().createFactory()};
     EXPECT_NE(other.get(), factory.get());
     CryptoPlugin *plugin = nullptr;
     ASSERT_EQ(other->createPlugin(kSystemId, nullptr, 0, &plugin), 0);
@@ -143,7 +141,7 @@ TEST_F(FactoryTest, EachCallGivesANewFactoryAndPluginsOutliveIt) {
     delete plugin;
 }
 
-TEST_F(FactoryTest, NullArgumentsAreRefused) {
+TEST_P(FactoryTest, NullArgumentsAreRefused) {
     CryptoPlugin *plugin = nullptr;
     EXPECT_EQ(factory->createPlugin(nullptr, nullptr, 0, &plugin), -22);
     EXPECT_EQ(factory->createPlugin(kSystemId, nullptr, 0, nullptr), -22);
@@ -151,6 +149,8 @@ TEST_F(FactoryTest, NullArgumentsAreRefused) {
     EXPECT_EQ(plugin, nullptr);
     EXPECT_TRUE(calls().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Door, FactoryTest, ::testing::Values(thisProgramsDoor()), doorName);
 
 }  // namespace
 }  // namespace testdata

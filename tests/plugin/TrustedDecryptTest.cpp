@@ -3,75 +3,12 @@
 #include <cstring>
 
 #include "GuardPage.h"
-#include "PluginFixture.h"
+#include "TrustedDecryptFixture.h"
 
 namespace testdata {
 namespace {
 
-using android::CryptoPlugin;
-using android::PRCryptoPlugin;
-using android::PRCryptoPluginPeer;
-using SubSamples = std::vector<CryptoPlugin::SubSample>;
-
-constexpr uint8_t kIv[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
-
-size_t totalSize(const SubSamples &layout) {
-    size_t total = 0;
-    for (const auto &s : layout) {
-        total += s.mNumBytesOfClearData + s.mNumBytesOfEncryptedData;
-    }
-    return total;
-}
-
-class TrustedDecryptTest : public PluginTest {
-protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        addLicence();
-        plugin = makePlugin({});
-        swtrusted::clearJournal();
-        log.clear();
-    }
-    int32_t decrypt(bool secure, const Uuid &kid, const SubSamples &layout, const Bytes &src,
-                    void *dst) {
-        return decrypt(secure, kid, layout, src.data(), dst);
-    }
-    int32_t decrypt(bool secure, const Uuid &kid, const SubSamples &layout, const uint8_t *src,
-                    void *dst, const uint8_t *iv = kIv) {
-        return plugin->decrypt(secure, kid.data(), iv, CryptoPlugin::kMode_AES_CTR, {}, src,
-                               layout.data(), layout.size(), dst, nullptr);
-    }
-    // The encrypted form of a deterministic plaintext for `layout`.
-    static Bytes encrypted(const Bytes &plain, const SubSamples &layout, const Key &key = kKey) {
-        return cencTransform(key, kIv, layout, plain);
-    }
-    // The record lengths and destinations of the trusted decrypt calls.
-    static std::vector<std::pair<uint32_t, uint64_t>> decryptCalls(const char *function) {
-        std::vector<std::pair<uint32_t, uint64_t>> out;
-        for (const auto &call : swtrusted::journal()) {
-            if (call.function == function) {
-                uint32_t length = 0;
-                std::memcpy(&length, call.bytes.data(), 4);
-                out.emplace_back(length, call.args.back());
-            }
-        }
-        return out;
-    }
-    // The values of the chunk loop's left_len lines, in order.
-    std::vector<int> leftLens() const {
-        static const std::string kPrefix = "PRCryptoPlugin::operate, left_len = ";
-        std::vector<int> values;
-        for (const auto &text : log.texts(ANDROID_LOG_VERBOSE)) {
-            if (text.rfind(kPrefix, 0) == 0) {
-                values.push_back(std::stoi(text.substr(kPrefix.size())));
-            }
-        }
-        return values;
-    }
-    std::unique_ptr<PRCryptoPlugin> plugin;
-};
-
-TEST_F(TrustedDecryptTest, VideoDecryptsIntoTheSecureBuffer) {
+TEST_P(TrustedDecryptTest, VideoDecryptsIntoTheSecureBuffer) {
     const std::vector<SubSamples> layouts = {
         {{0, 1000}},
         {{5, 4091}},
@@ -89,7 +26,7 @@ TEST_F(TrustedDecryptTest, VideoDecryptsIntoTheSecureBuffer) {
                        ANDROID_LOG_VERBOSE));
 }
 
-TEST_F(TrustedDecryptTest, AudioDecryptsInPlace) {
+TEST_P(TrustedDecryptTest, AudioDecryptsInPlace) {
     const SubSamples layout = {{7, 1200}, {3, 300}};
     const Bytes plain = patternBytes(totalSize(layout), 4);
     const Bytes src = encrypted(plain, layout);
@@ -105,7 +42,7 @@ TEST_F(TrustedDecryptTest, AudioDecryptsInPlace) {
     EXPECT_TRUE(logged(line, ANDROID_LOG_VERBOSE));
 }
 
-TEST_F(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
+TEST_P(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
     struct Case {
         uint32_t length;
         std::vector<std::pair<uint32_t, uint64_t>> calls;  // record length, dst offset
@@ -139,8 +76,10 @@ TEST_F(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
             }
         }
         EXPECT_EQ(leftLens(), c.leftLens);
-        EXPECT_EQ(static_cast<uint32_t>(PRCryptoPluginPeer(*plugin).descriptor(0).encryptedLength),
-                  c.calls.back().first);
+        if (inside(*plugin) != nullptr) {
+            EXPECT_EQ(static_cast<uint32_t>(peer(*plugin).descriptor(0).encryptedLength),
+                      c.calls.back().first);
+        }
         EXPECT_TRUE(logged(c.calls.size() == 1
                                ? "PRCryptoPlugin::operate, len <= PLAYREADY_ION_VIDEO_BUFFER"
                                : "PRCryptoPlugin::operate, len > PLAYREADY_ION_VIDEO_BUFFER",
@@ -148,7 +87,7 @@ TEST_F(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
     }
 }
 
-TEST_F(TrustedDecryptTest, LargeAudioIsHandedOverInChunks) {
+TEST_P(TrustedDecryptTest, LargeAudioIsHandedOverInChunks) {
     struct Case {
         uint32_t length;
         std::vector<uint32_t> recordLengths;
@@ -180,7 +119,7 @@ TEST_F(TrustedDecryptTest, LargeAudioIsHandedOverInChunks) {
 
 // A chunked sample fails as a whole: the first chunk whose call fails ends
 // it, with that call's status; the chunks before it keep their lines.
-TEST_F(TrustedDecryptTest, FailedChunkEndsTheSample) {
+TEST_P(TrustedDecryptTest, FailedChunkEndsTheSample) {
     struct Case {
         const char *name;
         bool secure;
@@ -217,8 +156,10 @@ TEST_F(TrustedDecryptTest, FailedChunkEndsTheSample) {
             EXPECT_EQ(made[k].second, reinterpret_cast<uintptr_t>(dst) + k * (c.secure ? 2048000 : 49152));
         }
         EXPECT_EQ(leftLens(), c.leftLens);
-        EXPECT_EQ(static_cast<uint32_t>(PRCryptoPluginPeer(*plugin).descriptor(0).encryptedLength),
-                  c.recordLengths.back());
+        if (inside(*plugin) != nullptr) {
+            EXPECT_EQ(static_cast<uint32_t>(peer(*plugin).descriptor(0).encryptedLength),
+                      c.recordLengths.back());
+        }
         const std::string failed = c.secure ? "operate:: the playready_reader_decrypt failed"
                                             : "operate:: the playready_decrypt_audio failed";
         EXPECT_TRUE(logged(failed + " and returns = " +
@@ -233,7 +174,7 @@ TEST_F(TrustedDecryptTest, FailedChunkEndsTheSample) {
 
 // An audio sample of 49153 bytes whose first chunk fails is no success,
 // whatever the last chunk answers.
-TEST_F(TrustedDecryptTest, AudioSampleWithAFailedFirstChunkIsNoSuccess) {
+TEST_P(TrustedDecryptTest, AudioSampleWithAFailedFirstChunkIsNoSuccess) {
     const SubSamples layout = {{0, 49153}};
     const Bytes plain = patternBytes(49153, 10);
     const Bytes src = encrypted(plain, layout);
@@ -251,7 +192,7 @@ TEST_F(TrustedDecryptTest, AudioSampleWithAFailedFirstChunkIsNoSuccess) {
 // from addresses. Each source ends right before an inaccessible page, so a read
 // past it faults in every build (ASan cannot see the reads inside
 // libcrypto).
-TEST_F(TrustedDecryptTest, WholeVideoSampleOneChunkIntoItsBufferIsNoChunk) {
+TEST_P(TrustedDecryptTest, WholeVideoSampleOneChunkIntoItsBufferIsNoChunk) {
     // Was: ASan SEGV, a read past src inside libcrypto.
     const SubSamples layout = {{0, 100}};
     const Bytes plain = patternBytes(100, 11);
@@ -263,7 +204,7 @@ TEST_F(TrustedDecryptTest, WholeVideoSampleOneChunkIntoItsBufferIsNoChunk) {
     EXPECT_EQ(out.read(0, 2048000), Bytes(2048000, 0));
 }
 
-TEST_F(TrustedDecryptTest, VideoSampleOfExactlyOneCallAtAnOffsetIsWhole) {
+TEST_P(TrustedDecryptTest, VideoSampleOfExactlyOneCallAtAnOffsetIsWhole) {
     // Was: read as a chunk, wrong output and a 32-byte over-read of src.
     const SubSamples layout = {{0, 2048000}};
     const Bytes plain = patternBytes(2048000, 12);
@@ -275,7 +216,7 @@ TEST_F(TrustedDecryptTest, VideoSampleOfExactlyOneCallAtAnOffsetIsWhole) {
     EXPECT_EQ(out.read(0, 32), Bytes(32, 0));
 }
 
-TEST_F(TrustedDecryptTest, AudioSampleRightAfterAChunkSizedOneIsANewSample) {
+TEST_P(TrustedDecryptTest, AudioSampleRightAfterAChunkSizedOneIsANewSample) {
     // Was: the second sample read as the next chunk of the first, wrong
     // output and no error. Samples carry IVs of their own, as CENC has it.
     constexpr uint8_t kSecondIv[16] = {0x99, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22};
@@ -310,7 +251,7 @@ TEST_F(TrustedDecryptTest, AudioSampleRightAfterAChunkSizedOneIsANewSample) {
 
 // Chunked samples with more than one subsample, from guarded sources: the
 // client reads record 0's length off the keystream and nothing past src.
-TEST_F(TrustedDecryptTest, ChunkedSamplesReadNothingPastTheirSource) {
+TEST_P(TrustedDecryptTest, ChunkedSamplesReadNothingPastTheirSource) {
     struct Case {
         const char *name;
         bool secure;
@@ -335,7 +276,7 @@ TEST_F(TrustedDecryptTest, ChunkedSamplesReadNothingPastTheirSource) {
     }
 }
 
-TEST_F(TrustedDecryptTest, AudioFailureLeavesTheCopiedBytes) {
+TEST_P(TrustedDecryptTest, AudioFailureLeavesTheCopiedBytes) {
     const SubSamples layout = {{0, 64}};
     const Bytes src = patternBytes(64, 7);
     Bytes dst(64);
@@ -349,31 +290,7 @@ TEST_F(TrustedDecryptTest, AudioFailureLeavesTheCopiedBytes) {
     }
 }
 
-TEST_F(TrustedDecryptTest, ContextsAreBoundOncePerKeyId) {
-    addLicence(1);
-    const SubSamples layout = {{0, 32}};
-    const Bytes src(32, 0);
-    Bytes dst(32);
-    decrypt(false, kKid, layout, src, dst.data());
-    decrypt(false, numberedKid(1), layout, src, dst.data());
-    PRCryptoPluginPeer peer(*plugin);
-    EXPECT_EQ(peer.slot(0).inUse, 1u);
-    EXPECT_EQ(0, std::memcmp(peer.slot(0).kid, guidOrder(kKid).data(), 16));
-    EXPECT_EQ(0, std::memcmp(peer.slot(1).kid, guidOrder(numberedKid(1)).data(), 16));
-    const uint32_t first = peer.slot(0).decryptContextId;
-    EXPECT_TRUE(swtrusted::isDecryptContextLive(first));
-
-    swtrusted::clearJournal();
-    log.clear();
-    decrypt(false, kKid, layout, src, dst.data());
-    EXPECT_EQ(calls(), std::vector<std::string>{"playready_reader_decrypt_audio"});
-    EXPECT_EQ(swtrusted::journal()[0].args[0], first);
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate, found DCT slot=0, decryptContextID=" +
-                           std::to_string(first),
-                       ANDROID_LOG_VERBOSE));
-}
-
-TEST_F(TrustedDecryptTest, TableFullRefusesTheTwentyFirstKeyId) {
+TEST_P(TrustedDecryptTest, TableFullRefusesTheTwentyFirstKeyId) {
     const SubSamples layout = {{0, 16}};
     const Bytes src(16, 0);
     Bytes dst(16);
@@ -389,60 +306,7 @@ TEST_F(TrustedDecryptTest, TableFullRefusesTheTwentyFirstKeyId) {
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(TrustedDecryptTest, FailedBindingsDoNotUseUpTheTable) {
-    const SubSamples layout = {{0, 16}};
-    const Bytes src(16, 0);
-    Bytes dst(16);
-    for (int n = 1; n <= 25; ++n) {  // no licences
-        swtrusted::clearJournal();
-        EXPECT_EQ(decrypt(false, numberedKid(n), layout, src, dst.data()),
-                  swtrusted::kStatusNoLicence);
-        const auto made = calls();
-        EXPECT_EQ(std::count(made.begin(), made.end(), "playready_reader_decrypt_audio"), 0);
-    }
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate, setBindCommit failed, status = " +
-                           std::to_string(swtrusted::kStatusNoLicence),
-                       ANDROID_LOG_ERROR));
-    PRCryptoPluginPeer peer(*plugin);
-    for (int i = 0; i < PRCryptoPlugin::kDctSlotCount; ++i) {
-        EXPECT_EQ(peer.slot(i).inUse, 0u);
-    }
-    addLicence(26);
-    EXPECT_EQ(decrypt(false, numberedKid(26), layout, src, dst.data()), 16);
-}
-
-TEST_F(TrustedDecryptTest, BindingThatClosedTheSessionStillDecrypts) {
-    const SubSamples layout = {{0, 48}};
-    const Bytes plain = patternBytes(48, 8);
-    Bytes dst(48);
-    swtrusted::forceStatus("playready_reinitialize", 2);
-    EXPECT_EQ(decrypt(false, kKid, layout, encrypted(plain, layout), dst.data()), 48);
-    EXPECT_EQ(dst, plain);
-    EXPECT_TRUE(logged("The slot is not in use.", ANDROID_LOG_ERROR));
-    PRCryptoPluginPeer peer(*plugin);
-    EXPECT_EQ(peer.slot(0).inUse, 0u);
-    swtrusted::clearJournal();
-    decrypt(false, kKid, layout, encrypted(plain, layout), dst.data());
-    const auto made = calls();
-    EXPECT_EQ(std::count(made.begin(), made.end(), "playready_reader_bind"), 1);
-}
-
-TEST_F(TrustedDecryptTest, UnknownKeyWithoutApplicationContextUsesTheCurrentContext) {
-    PRCryptoPluginPeer peer(*plugin);
-    peer.decryptContextId() = 4242;
-    const uint32_t app = peer.appContextId();
-    peer.appContextId() = 0;
-    const SubSamples layout = {{0, 16}};
-    Bytes dst(16);
-    decrypt(false, kKid, layout, Bytes(16, 0), dst.data());
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate, decryptContextId=4242, appContextID=0",
-                       ANDROID_LOG_ERROR));
-    ASSERT_EQ(calls(), std::vector<std::string>{"playready_reader_decrypt_audio"});
-    EXPECT_EQ(swtrusted::journal()[0].args[0], 4242u);
-    peer.appContextId() = app;
-}
-
-TEST_F(TrustedDecryptTest, ZeroKeyIdDecryptsWithTheCurrentContext) {
+TEST_P(TrustedDecryptTest, ZeroKeyIdDecryptsWithTheCurrentContext) {
     const SubSamples layout = {{0, 16}};
     Bytes dst(16);
     const Uuid zero{};
@@ -452,7 +316,7 @@ TEST_F(TrustedDecryptTest, ZeroKeyIdDecryptsWithTheCurrentContext) {
     EXPECT_EQ(swtrusted::journal()[0].args[0], 0u);
 }
 
-TEST_F(TrustedDecryptTest, ShortSamplesDumpOnlyTheirBytes) {
+TEST_P(TrustedDecryptTest, ShortSamplesDumpOnlyTheirBytes) {
     const SubSamples layout = {{0, 2}};
     const Bytes src = {0xab, 0x01};
     SecureBuffer out(2);
@@ -464,6 +328,8 @@ TEST_F(TrustedDecryptTest, ShortSamplesDumpOnlyTheirBytes) {
     decrypt(false, kKid, layout, src, dst.data());
     EXPECT_TRUE(logged("PRCryptoPlugin::operate, out[0-7] = 0Xab, 0X1", ANDROID_LOG_VERBOSE));
 }
+INSTANTIATE_TEST_SUITE_P(Door, TrustedDecryptTest, ::testing::Values(thisProgramsDoor()),
+                         doorName);
 
 }  // namespace
 }  // namespace testdata

@@ -1,51 +1,127 @@
 #!/usr/bin/env bash
-# Whole-file comparison: prplay playing a CENC MP4 of 50 MB or more,
-# beside ffmpeg decrypting the same file and beside the plain remux of the
-# clear source (demux and mux with no cipher: the floor). Prints the median
-# of several runs of each and the ratios.
+# Whole-file comparison, in one run: prplay (the plugin and the software
+# client) beside the plain remux of the clear source (demux and mux with no
+# cipher: the floor), ffmpeg decrypting with -decryption_key and
+# shaka-packager's raw-key decryption, on two protected files of about
+# 60 MB: a progressive CENC MP4 made by ffmpeg (1080p H.264 at 12 Mb/s and
+# AAC) and a fragmented single-file package made by shaka-packager from its
+# video (cenc, PlayReady pssh). The runs are interleaved (every command once
+# per round); prints each command's median wall time and peak memory (GNU
+# time's maximum resident set), then the ratios. A command that fails on a
+# file (shaka-packager does not read ffmpeg's progressive CENC) shows "-".
 #   bash scripts/bench-file.sh [RUNS]
+# PR_BENCH_FILE_BUILD_DIR names another build directory than
+# build/host-release; the files are made once, in its bench-file folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+build=${PR_BENCH_FILE_BUILD_DIR:-build/host-release}
+shaka=/usr/local/bin/shaka-packager
 
-cmake --preset host-release >/dev/null
-cmake --build --preset host-release -j "$(nproc)" --target prplay prcryptoplugin >/dev/null
+cmake --preset host-release -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target prplay prcryptoplugin >/dev/null
 
-work=build/bench-file
+work=$build/bench-file
 kid=a7e61c373e219033c21091fa607bf3b8
 key=76a6c65c5ea762046bd749a2e632ccbb
 mkdir -p "$work"
-if [ ! -s "$work/clear.mp4" ]; then
+if [ ! -s "$work/protected.mp4" ]; then
     # High bitrate so that the file passes 50 MB in a short encode.
     ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -f lavfi -i sine=frequency=440 \
         -t 40 -c:v libx264 -preset ultrafast -b:v 12M -c:a aac "$work/clear.mp4"
     ffmpeg -v error -y -i "$work/clear.mp4" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
         -encryption_key "$key" -encryption_kid "$kid" "$work/protected.mp4"
 fi
-size=$(stat -c %s "$work/protected.mp4")
+if [ ! -s "$work/fragmented.mp4" ]; then
+    "$shaka" "in=$work/clear.mp4,stream=video,output=$work/fragmented.mp4" \
+        --enable_raw_key_encryption --keys "label=:key_id=$kid:key=$key" \
+        --protection_scheme cenc --protection_systems PlayReady --clear_lead 0 >/dev/null 2>&1
+fi
 
-# The median wall time of `runs` runs of a command, in seconds.
-median() {
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1
+# Each measured command: a name (file_tool) and its command line, split
+# into words where it runs (none of its paths holds a space).
+prplay="$build/loader/prplay --plugin $build/libprcryptoplugin.so --quiet --key $kid:$key"
+remux="ffmpeg -v error -y -i $work/clear.mp4 -c copy"
+ffmpeg_decrypt="ffmpeg -v error -y -decryption_key $key"
+shaka_decrypt="--enable_raw_key_decryption --keys key_id=$kid:key=$key"
+declare -A commands=(
+    [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
+    [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
+    [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
+    [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
+    [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
+    [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
+    [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
+    [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
+)
+
+# One line per run of a command in $work/times-NAME: wall seconds and peak
+# KiB, or "failed".
+for name in "${!commands[@]}"; do
+    : >"$work/times-$name"
+done
+# The wall time is taken around GNU time, whose own is in 10 ms steps.
+measure() {
+    local sample=$work/sample start end
+    start=$(date +%s.%N)
+    # shellcheck disable=SC2086 # the command line splits into its words
+    if /usr/bin/time -f '%M' -o "$sample" ${commands[$1]} >/dev/null 2>&1; then
         end=$(date +%s.%N)
-        times+=("$(echo "$end - $start" | bc)")
+        echo "$(echo "$end - $start" | bc) $(cat "$sample")" >>"$work/times-$1"
+    else
+        echo failed >>"$work/times-$1"
+    fi
+}
+for _ in $(seq "$runs"); do
+    for name in "${!commands[@]}"; do
+        measure "$name"
     done
-    printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+done
+
+# The median of column `column` of a command's runs; empty if any failed.
+median() {
+    grep -q failed "$work/times-$1" && return 0
+    awk -v c="$2" '{ print $c }' "$work/times-$1" | sort -g |
+        awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+wall() { median "$1" 1; }
+peak() { median "$1" 2; }
+
+show() {
+    local seconds kib
+    seconds=$(wall "$1")
+    kib=$(peak "$1")
+    if [ -z "$seconds" ]; then
+        printf '%20s' "-"
+    else
+        printf '%9.3f s %6.1f MiB' "$seconds" "$(echo "$kib / 1024" | bc -l)"
+    fi
+}
+ratio() {
+    local a b
+    a=$(wall "$1")
+    b=$(wall "$2")
+    if [ -z "$a" ] || [ -z "$b" ]; then
+        printf '%12s' "-"
+    else
+        printf '%12.2f' "$(echo "$a / $b" | bc -l)"
+    fi
 }
 
-loader=$(median build/host-release/loader/prplay --plugin build/host-release/libprcryptoplugin.so \
-    --quiet --key "$kid:$key" "$work/protected.mp4" -o "$work/loader.mp4")
-decrypting=$(median ffmpeg -v error -y -decryption_key "$key" -i "$work/protected.mp4" -map 0 \
-    -c copy "$work/ffmpeg.mp4")
-remux=$(median ffmpeg -v error -y -i "$work/clear.mp4" -map 0 -c copy "$work/remux.mp4")
-
-echo "file: $((size / 1000000)) MB, $runs runs each, median wall time, $(nproc) cores"
-printf '%-34s %8.3f s\n' "prplay (plugin + software client)" "$loader"
-printf '%-34s %8.3f s\n' "ffmpeg -decryption_key -c copy" "$decrypting"
-printf '%-34s %8.3f s\n' "ffmpeg -c copy of the clear file" "$remux"
-printf '%-34s %8.2f   (goal <= 0.35)\n' "prplay / ffmpeg decrypting" "$(echo "$loader / $decrypting" | bc -l)"
-printf '%-34s %8.2f   (goal <= 1.5)\n' "prplay / plain remux" "$(echo "$loader / $remux" | bc -l)"
+echo "progressive: $(($(stat -c %s "$work/protected.mp4") / 1000000)) MB made by ffmpeg (video and audio);" \
+    "fragmented: $(($(stat -c %s "$work/fragmented.mp4") / 1000000)) MB made by shaka-packager (video)"
+echo "$runs interleaved runs of each, medians, $(nproc) cores"
+printf '%-36s %28s %28s\n' "wall time, peak memory" "progressive" "fragmented"
+for tool in "prplay:prplay (plugin + software client)" "remux:plain remux of the clear file" \
+    "ffmpeg:ffmpeg -decryption_key -c copy" "shaka:shaka-packager raw-key decryption"; do
+    printf '%-36s %8s%s %8s%s\n' "${tool#*:}" "" "$(show "progressive_${tool%%:*}")" "" \
+        "$(show "fragmented_${tool%%:*}")"
+done
+printf '%-36s %12s %12s   %s\n' "ratio (wall)" "progressive" "fragmented" "goal"
+printf '%-36s %s %s   %s\n' "prplay / plain remux" "$(ratio progressive_prplay progressive_remux)" \
+    "$(ratio fragmented_prplay fragmented_remux)" "<= 1.10"
+printf '%-36s %s %s   %s\n' "prplay / ffmpeg decrypting" "$(ratio progressive_prplay progressive_ffmpeg)" \
+    "$(ratio fragmented_prplay fragmented_ffmpeg)" "<= 0.35"
+printf '%-36s %s %s   %s\n' "prplay / shaka-packager decrypting" \
+    "$(ratio progressive_prplay progressive_shaka)" "$(ratio fragmented_prplay fragmented_shaka)" \
+    "<= 0.30"

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "DecryptDispatchFixture.h"
+#include "LinkedPeer.h"
 
 namespace testdata {
 namespace {
@@ -22,7 +23,7 @@ using DecryptDispatchStateTest = DecryptDispatchTest;
 TEST_P(DecryptDispatchStateTest, EncryptedBytesTakePrecedenceOverTheClearVideoMark) {
     addLicence();
     auto plugin = makePlugin(nullptr, 0);
-    peer(*plugin).isClearVideo() = 1;
+    peerOf(*plugin).isClearVideo() = 1;
     swtrusted::clearJournal();
     const SubSamples layout = {{10, 90}};
     const Bytes plain = patternBytes(100, 3);
@@ -42,7 +43,7 @@ TEST_P(DecryptDispatchStateTest, ClearSampleForASecureBufferGoesToTheTrustedSide
     EXPECT_EQ(out.read(0, 40), src);
     const auto made = calls();
     EXPECT_EQ(std::count(made.begin(), made.end(), "playready_reader_decrypt"), 1);
-    android::PRCryptoPluginPeer state = peer(*plugin);
+    android::PRCryptoPluginPeer state = peerOf(*plugin);
     EXPECT_EQ(static_cast<uint32_t>(state.descriptor(0).encryptedLength), 0u);
     EXPECT_EQ(static_cast<uint32_t>(state.descriptor(1).encryptedLength), 0u);
 }
@@ -51,7 +52,7 @@ TEST_P(DecryptDispatchStateTest, ClearSampleForASecureBufferGoesToTheTrustedSide
 // called, with the buffers around them untouched.
 TEST_P(DecryptDispatchStateTest, BadArgumentsAreRefused) {
     auto plugin = makeBoundPlugin();
-    android::PRCryptoPluginPeer state = peer(*plugin);
+    android::PRCryptoPluginPeer state = peerOf(*plugin);
     constexpr size_t kGuard = 64;
     Bytes src(kGuard * 3, 0xa5);
     Bytes dst(kGuard * 3, 0x5a);

@@ -246,8 +246,8 @@ TEST_P(DecryptDispatchTest, RecoveryWithoutSavedHeaderLeavesTheSessionOpen) {
               kNoSavedHeader);
     EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
     EXPECT_FALSE(logged("PRCryptoPlugin::closeSession", ANDROID_LOG_DEBUG));
-    if (inside(*plugin) != nullptr) {
-        EXPECT_EQ(peer(*plugin).initCheck(), 0);
+    if (const PluginInsight *seen = insight()) {
+        EXPECT_EQ(seen->initCheck(*plugin), 0);
     }
     expectUnlocked(*plugin);
 }

@@ -80,8 +80,8 @@ TEST_P(FactoryTest, CreatesAPluginWithAFreshApplicationContext) {
     CryptoPlugin *plugin = nullptr;
     ASSERT_EQ(factory->createPlugin(kSystemId, nullptr, 0, &plugin), 0);
     ASSERT_NE(plugin, nullptr);
-    if (inside(*plugin) != nullptr) {
-        EXPECT_EQ(peer(*plugin).initCheck(), 0);
+    if (const PluginInsight *seen = insight()) {
+        EXPECT_EQ(seen->initCheck(*plugin), 0);
     }
     EXPECT_EQ(swtrusted::liveAppContexts(), 1u);
     delete plugin;
@@ -103,7 +103,7 @@ TEST_P(FactoryTest, ReopenKeepsThePluginOnSuccess) {
     addLicence();
     auto held = makePlugin({});
     CryptoPlugin *plugin = held.get();
-    const uint32_t dropped = inside(*held) != nullptr ? peer(*held).appContextId() : 0;
+    const uint32_t dropped = insight() != nullptr ? insight()->appContextId(*held) : 0;
     log.clear();
     const Bytes header = wrmHeader("4.0.0.0", kKid);
     EXPECT_EQ(factory->createPlugin(kSystemId, header.data(), header.size(), &plugin), 0);
@@ -112,7 +112,7 @@ TEST_P(FactoryTest, ReopenKeepsThePluginOnSuccess) {
     // The open dropped the plugin's application context without releasing
     // it and bound the licence on the client's default context (handle 0),
     // which teardown does not release: both stay live on the trusted side.
-    if (inside(*held) != nullptr) {
+    if (insight() != nullptr) {
         EXPECT_TRUE(swtrusted::isAppContextLive(dropped));
     }
     EXPECT_EQ(swtrusted::liveDecryptContexts(), 1u);

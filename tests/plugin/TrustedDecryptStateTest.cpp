@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "LinkedPeer.h"
 #include "TrustedDecryptFixture.h"
 
 namespace testdata {
@@ -19,7 +20,7 @@ TEST_P(TrustedDecryptStateTest, ContextsAreBoundOncePerKeyId) {
     Bytes dst(32);
     decrypt(false, kKid, layout, src, dst.data());
     decrypt(false, numberedKid(1), layout, src, dst.data());
-    android::PRCryptoPluginPeer state = peer(*plugin);
+    android::PRCryptoPluginPeer state = peerOf(*plugin);
     EXPECT_EQ(state.slot(0).inUse, 1u);
     EXPECT_EQ(0, std::memcmp(state.slot(0).kid, guidOrder(kKid).data(), 16));
     EXPECT_EQ(0, std::memcmp(state.slot(1).kid, guidOrder(numberedKid(1)).data(), 16));
@@ -50,7 +51,7 @@ TEST_P(TrustedDecryptStateTest, FailedBindingsDoNotUseUpTheTable) {
     EXPECT_TRUE(logged("PRCryptoPlugin::operate, setBindCommit failed, status = " +
                            std::to_string(swtrusted::kStatusNoLicence),
                        ANDROID_LOG_ERROR));
-    android::PRCryptoPluginPeer state = peer(*plugin);
+    android::PRCryptoPluginPeer state = peerOf(*plugin);
     for (int i = 0; i < android::PRCryptoPlugin::kDctSlotCount; ++i) {
         EXPECT_EQ(state.slot(i).inUse, 0u);
     }
@@ -66,7 +67,7 @@ TEST_P(TrustedDecryptStateTest, BindingThatClosedTheSessionStillDecrypts) {
     EXPECT_EQ(decrypt(false, kKid, layout, encrypted(plain, layout), dst.data()), 48);
     EXPECT_EQ(dst, plain);
     EXPECT_TRUE(logged("The slot is not in use.", ANDROID_LOG_ERROR));
-    android::PRCryptoPluginPeer state = peer(*plugin);
+    android::PRCryptoPluginPeer state = peerOf(*plugin);
     EXPECT_EQ(state.slot(0).inUse, 0u);
     swtrusted::clearJournal();
     decrypt(false, kKid, layout, encrypted(plain, layout), dst.data());
@@ -75,7 +76,7 @@ TEST_P(TrustedDecryptStateTest, BindingThatClosedTheSessionStillDecrypts) {
 }
 
 TEST_P(TrustedDecryptStateTest, UnknownKeyWithoutApplicationContextUsesTheCurrentContext) {
-    android::PRCryptoPluginPeer state = peer(*plugin);
+    android::PRCryptoPluginPeer state = peerOf(*plugin);
     state.decryptContextId() = 4242;
     const uint32_t app = state.appContextId();
     state.appContextId() = 0;

@@ -76,9 +76,8 @@ TEST_P(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
             }
         }
         EXPECT_EQ(leftLens(), c.leftLens);
-        if (inside(*plugin) != nullptr) {
-            EXPECT_EQ(static_cast<uint32_t>(peer(*plugin).descriptor(0).encryptedLength),
-                      c.calls.back().first);
+        if (const PluginInsight *seen = insight()) {
+            EXPECT_EQ(seen->firstRecordLength(*plugin), c.calls.back().first);
         }
         EXPECT_TRUE(logged(c.calls.size() == 1
                                ? "PRCryptoPlugin::operate, len <= PLAYREADY_ION_VIDEO_BUFFER"
@@ -156,9 +155,8 @@ TEST_P(TrustedDecryptTest, FailedChunkEndsTheSample) {
             EXPECT_EQ(made[k].second, reinterpret_cast<uintptr_t>(dst) + k * (c.secure ? 2048000 : 49152));
         }
         EXPECT_EQ(leftLens(), c.leftLens);
-        if (inside(*plugin) != nullptr) {
-            EXPECT_EQ(static_cast<uint32_t>(peer(*plugin).descriptor(0).encryptedLength),
-                      c.recordLengths.back());
+        if (const PluginInsight *seen = insight()) {
+            EXPECT_EQ(seen->firstRecordLength(*plugin), c.recordLengths.back());
         }
         const std::string failed = c.secure ? "operate:: the playready_reader_decrypt failed"
                                             : "operate:: the playready_decrypt_audio failed";

@@ -1,6 +1,6 @@
 // The linked door: the plugin's entry point resolved when the program is
-// linked, and its objects visible to the tests.
-#include "PRCryptoPlugin.h"
+// linked, and its private state visible to the tests.
+#include "LinkedPeer.h"
 #include "PluginDoor.h"
 
 extern "C" android::CryptoFactory *createCryptoFactory();
@@ -9,14 +9,19 @@ namespace testdata {
 
 namespace {
 
-android::PRCryptoPlugin *linkedPlugin(android::CryptoPlugin &plugin) {
-    return static_cast<android::PRCryptoPlugin *>(&plugin);
+bool isLocked(android::CryptoPlugin &plugin) { return peerOf(plugin).isLocked(); }
+android::status_t initCheck(android::CryptoPlugin &plugin) { return peerOf(plugin).initCheck(); }
+uint32_t appContextId(android::CryptoPlugin &plugin) { return peerOf(plugin).appContextId(); }
+uint32_t firstRecordLength(android::CryptoPlugin &plugin) {
+    return peerOf(plugin).descriptor(0).encryptedLength;
 }
+
+const PluginInsight kInsight = {isLocked, initCheck, appContextId, firstRecordLength};
 
 }  // namespace
 
 const PluginDoor &thisProgramsDoor() {
-    static const PluginDoor door = {"Linked", createCryptoFactory, linkedPlugin};
+    static const PluginDoor door = {"Linked", createCryptoFactory, &kInsight};
     return door;
 }
 

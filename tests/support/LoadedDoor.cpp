@@ -35,12 +35,10 @@ android::CryptoFactory *loadedFactory() {
     return create != nullptr ? create() : nullptr;
 }
 
-android::PRCryptoPlugin *unseen(android::CryptoPlugin & /*plugin*/) { return nullptr; }
-
 }  // namespace
 
 const PluginDoor &thisProgramsDoor() {
-    static const PluginDoor door = {"Loaded", loadedFactory, unseen};
+    static const PluginDoor door = {"Loaded", loadedFactory, nullptr};
     return door;
 }
 

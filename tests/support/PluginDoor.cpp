@@ -44,17 +44,9 @@ std::unique_ptr<android::CryptoPlugin> PluginDoorTest::makeBoundPlugin() {
 }
 
 void PluginDoorTest::expectUnlocked(android::CryptoPlugin &plugin) const {
-    if (android::PRCryptoPlugin *seen = inside(plugin)) {
-        EXPECT_FALSE(android::PRCryptoPluginPeer(*seen).isLocked());
+    if (const PluginInsight *seen = insight()) {
+        EXPECT_FALSE(seen->isLocked(plugin));
     }
-}
-
-android::PRCryptoPluginPeer PluginDoorTest::peer(android::CryptoPlugin &plugin) const {
-    android::PRCryptoPlugin *seen = inside(plugin);
-    if (seen == nullptr) {
-        throw std::logic_error("the plugin's state is seen through the linked door only");
-    }
-    return android::PRCryptoPluginPeer(*seen);
 }
 
 }  // namespace testdata

@@ -10,17 +10,24 @@
 #include <string>
 
 #include "CryptoAPI.h"
-#include "PluginPeer.h"
 #include "PluginTestBase.h"
 
 namespace testdata {
 
+// What the linked door shows of a plugin's private state. Only the linked
+// program compiles it: code that so much as names the plugin class would
+// need the class's symbols, which a loaded library keeps to itself.
+struct PluginInsight {
+    bool (*isLocked)(android::CryptoPlugin &plugin);
+    android::status_t (*initCheck)(android::CryptoPlugin &plugin);
+    uint32_t (*appContextId)(android::CryptoPlugin &plugin);
+    uint32_t (*firstRecordLength)(android::CryptoPlugin &plugin);
+};
+
 struct PluginDoor {
     const char *name;  // the last part of each test's name
     android::CryptoFactory *(*createFactory)();
-    // The object behind the interface where the door shows it (linked),
-    // else null: a loaded plugin is seen only through the interface.
-    android::PRCryptoPlugin *(*inside)(android::CryptoPlugin &plugin);
+    const PluginInsight *insight;  // null on the loaded door
 };
 
 // The door this test program was built with.
@@ -42,15 +49,10 @@ protected:
     // A plugin bound to kKid through a 4.0 header, journal and log cleared.
     std::unique_ptr<android::CryptoPlugin> makeBoundPlugin();
 
-    android::PRCryptoPlugin *inside(android::CryptoPlugin &plugin) const {
-        return GetParam().inside(plugin);
-    }
+    const PluginInsight *insight() const { return GetParam().insight; }
     // The lock is private state: only the linked door looks at it. On the
     // loaded door a lock left taken hangs the test's next decrypt instead.
     void expectUnlocked(android::CryptoPlugin &plugin) const;
-    // The private state of a plugin, for the tests that run linked only;
-    // throws on the loaded door.
-    android::PRCryptoPluginPeer peer(android::CryptoPlugin &plugin) const;
 
     std::unique_ptr<android::CryptoFactory> factory;
 };

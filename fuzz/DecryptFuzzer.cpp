@@ -23,7 +23,6 @@ namespace {
 using android::CryptoPlugin;
 using android::PRCryptoPlugin;
 using android::PRCryptoPluginPeer;
-using SubSamples = std::vector<CryptoPlugin::SubSample>;
 using namespace fuzzsupport;
 
 constexpr int kMaxCalls = 8;
@@ -91,32 +90,40 @@ void describe(const DecryptCall &c) {
     std::fprintf(stderr, "\n");
 }
 
-void runCall(Stream &stream, const DecryptCall &c) {
-    describe(c);
-    PRCryptoPlugin &plugin = *stream.plugin;
-    const SubSamples &layout = c.listed;
-    const uint32_t count = c.count <= 250 ? static_cast<uint32_t>(layout.size()) : c.count;
-    uint64_t total = 0;
-    uint64_t encrypted = 0;
-    for (const auto &s : layout) {
-        total += uint64_t{s.mNumBytesOfClearData} + s.mNumBytesOfEncryptedData;
-        encrypted += s.mNumBytesOfEncryptedData;
-    }
-    const bool nullList = (c.flags & kNullList) != 0;
-    const bool nullSrc = (c.flags & kNullSrc) != 0;
-    const bool nullDst = (c.flags & kNullDst) != 0;
-    const bool nullIv = (c.flags & kNullIv) != 0;
-    const bool secure = (c.flags & kSecure) != 0;
-    const bool refused = count > 250 || (nullList && count != 0) || total > UINT32_MAX ||
-                         (total != 0 && (nullSrc || nullDst)) ||
-                         (nullIv && c.mode <= CryptoPlugin::kMode_AES_CTR);
-    if (!refused && total > kMaxSample) {
-        return;  // a legitimate sample too large to allocate here
-    }
-    const size_t room = refused ? 0 : static_cast<size_t>(total);
+// What the argument list describes, and whether the plugin must refuse it.
+struct CallShape {
+    uint32_t count;
+    uint64_t total;
+    uint64_t encrypted;
+    bool nullList;
+    bool nullSrc;
+    bool nullDst;
+    bool nullIv;
+    bool secure;
+    bool refused;
+};
 
-    Uuid kid{};
-    Key key{};
+CallShape shapeOf(const DecryptCall &c) {
+    CallShape shape{};
+    shape.count = c.count <= 250 ? static_cast<uint32_t>(c.listed.size()) : c.count;
+    for (const auto &s : c.listed) {
+        shape.total += uint64_t{s.mNumBytesOfClearData} + s.mNumBytesOfEncryptedData;
+        shape.encrypted += s.mNumBytesOfEncryptedData;
+    }
+    shape.nullList = (c.flags & kNullList) != 0;
+    shape.nullSrc = (c.flags & kNullSrc) != 0;
+    shape.nullDst = (c.flags & kNullDst) != 0;
+    shape.nullIv = (c.flags & kNullIv) != 0;
+    shape.secure = (c.flags & kSecure) != 0;
+    shape.refused = shape.count > 250 || (shape.nullList && shape.count != 0) ||
+                    shape.total > UINT32_MAX ||
+                    (shape.total != 0 && (shape.nullSrc || shape.nullDst)) ||
+                    (shape.nullIv && c.mode <= CryptoPlugin::kMode_AES_CTR);
+    return shape;
+}
+
+// The key ID the call names and, for a licensed one, its content key.
+void keyOf(const DecryptCall &c, Uuid &kid, Key &key) {
     if (isLicensed(c.key)) {
         kid = licensedKid(c.key);
         key = licensedKey(c.key);
@@ -125,86 +132,126 @@ void runCall(Stream &stream, const DecryptCall &c) {
     } else if (c.key == kRawKey) {
         std::copy(c.rawKey.begin(), c.rawKey.end(), kid.begin());
     }
-    const Bytes plain = testdata::patternBytes(room, c.seed);
-    // Refused lists get no sample bytes at all: nothing may be read.
-    const bool encrypt = !refused && isLicensed(c.key) && encrypted != 0;
-    const Bytes sample = encrypt ? encryptSample(key, c.iv.data(), layout, plain) : plain;
+}
 
-    Bytes src(kGuard + room + kGuard, kSrcGuard);
-    std::copy(sample.begin(), sample.end(), src.begin() + kGuard);
-    const Bytes srcBefore = src;
-    Bytes dst;
-    std::unique_ptr<GuardedSecureBuffer> secureDst;
-    void *dstPointer = nullptr;
-    if (secure && !refused) {
-        const bool chunked = room >= PRCryptoPlugin::kVideoChunkSize;
-        secureDst = std::make_unique<GuardedSecureBuffer>(room, !chunked);
-        dstPointer = secureDst->reference();
-    } else {
-        // Refused lists get normal memory even when secure: nothing may
-        // be written, so any write shows in the guards.
-        dst.assign(kGuard + room + kGuard, kDstGuard);
-        dstPointer = dst.data() + kGuard;
+// The sample's destination with guards: a secure buffer for secure
+// samples, normal memory otherwise. Refused lists get normal memory even
+// when secure: nothing may be written, so any write shows in the guards.
+class Destination {
+public:
+    Destination(const CallShape &shape, size_t room) : mRoom(room) {
+        if (shape.secure && !shape.refused) {
+            const bool chunked = room >= PRCryptoPlugin::kVideoChunkSize;
+            mSecure = std::make_unique<GuardedSecureBuffer>(room, !chunked);
+            mPointer = mSecure->reference();
+        } else {
+            mNormal.assign(kGuard + room + kGuard, kDstGuard);
+            mPointer = mNormal.data() + kGuard;
+        }
+    }
+    void *pointer() const { return mPointer; }
+    bool untouched() const {
+        return allEqual(mNormal.data(), mNormal.data() + mNormal.size(), kDstGuard);
+    }
+    // The sample's room, after checking the guards around it.
+    Bytes room() const {
+        if (mSecure) {
+            const Bytes contents = mSecure->contents();
+            const size_t front = mSecure->front();
+            FUZZ_CHECK(allEqual(contents.data(), contents.data() + front, kDstGuard));
+            FUZZ_CHECK(allEqual(contents.data() + front + mRoom,
+                                contents.data() + contents.size(), kDstGuard));
+            return Bytes(contents.begin() + front, contents.begin() + front + mRoom);
+        }
+        FUZZ_CHECK(allEqual(mNormal.data(), mNormal.data() + kGuard, kDstGuard));
+        FUZZ_CHECK(allEqual(mNormal.data() + kGuard + mRoom, mNormal.data() + mNormal.size(),
+                            kDstGuard));
+        return Bytes(mNormal.begin() + kGuard, mNormal.begin() + kGuard + mRoom);
     }
 
+private:
+    size_t mRoom;
+    Bytes mNormal;
+    std::unique_ptr<GuardedSecureBuffer> mSecure;
+    void *mPointer = nullptr;
+};
+
+void loseSessionIfAsked(Stream &stream, const DecryptCall &c) {
     if ((c.flags & kLoseSession) != 0) {
         swtrusted::markContextsLost((c.flags & kLostAnswersMinus1) != 0 ? -1 : 1);
         stream.sessionLost = true;
     }
-    const size_t callsBefore = swtrusted::journalFunctions().size();
-    const int32_t result = plugin.decrypt(
-        secure, (c.flags & kNullKey) != 0 ? nullptr : kid.data(), nullIv ? nullptr : c.iv.data(),
-        static_cast<CryptoPlugin::Mode>(c.mode), {}, nullSrc ? nullptr : src.data() + kGuard,
-        nullList ? nullptr : layout.data(), count, nullDst ? nullptr : dstPointer, nullptr);
+}
 
-    FUZZ_CHECK(!PRCryptoPluginPeer(plugin).isLocked());
-    FUZZ_CHECK(src == srcBefore);
-    if (refused) {
-        FUZZ_CHECK(result == android::BAD_VALUE);
-        FUZZ_CHECK(swtrusted::journalFunctions().size() == callsBefore);
-        FUZZ_CHECK(allEqual(dst.data(), dst.data() + dst.size(), kDstGuard));
-        return;
-    }
-    // An unrecovered loss (empty first record) answers -1 as it is, and 1
-    // as the framework's decrypt error: no positive status is a count.
+// Every answer is the byte count, 0, or a status the plugin defines or
+// passes on. An unrecovered loss (empty first record) answers -1 as it is,
+// and 1 as the framework's decrypt error: no positive status is a count.
+void checkAnswer(const Stream &stream, const CallShape &shape, int32_t result) {
     const bool lostAnswer =
         stream.sessionLost && (result == -1 || result == android::ERROR_DRM_DECRYPT);
-    FUZZ_CHECK(result == static_cast<int32_t>(total) || result == 0 ||
+    FUZZ_CHECK(result == static_cast<int32_t>(shape.total) || result == 0 ||
                result == PRCryptoPlugin::kNoFreeSlot || isClientStatus(result) ||
                isSessionStatus(result) || lostAnswer);
+}
 
-    // What the destination holds: the sample's room, guards checked.
-    Bytes out;
-    if (secureDst) {
-        const Bytes contents = secureDst->contents();
-        const size_t front = secureDst->front();
-        FUZZ_CHECK(allEqual(contents.data(), contents.data() + front, kDstGuard));
-        FUZZ_CHECK(allEqual(contents.data() + front + room, contents.data() + contents.size(),
-                            kDstGuard));
-        out.assign(contents.begin() + front, contents.begin() + front + room);
-    } else {
-        FUZZ_CHECK(allEqual(dst.data(), dst.data() + kGuard, kDstGuard));
-        FUZZ_CHECK(allEqual(dst.data() + kGuard + room, dst.data() + dst.size(), kDstGuard));
-        out.assign(dst.begin() + kGuard, dst.begin() + kGuard + room);
+// Clear bytes pass unchanged on any path. Exact decryption is promised for
+// licensed PlayReady samples that one trusted call takes whole.
+void checkOutput(const Stream &stream, const DecryptCall &c, const CallShape &shape,
+                 int32_t result, const Bytes &out, const Bytes &sample, const Bytes &plain) {
+    const bool succeeded = result == static_cast<int32_t>(shape.total) && shape.total != 0;
+    if (succeeded && shape.encrypted == 0) {
+        FUZZ_CHECK(out == sample);
     }
-
-    const bool succeeded = result == static_cast<int32_t>(total) && total != 0;
-    if (succeeded && encrypted == 0) {
-        FUZZ_CHECK(out == sample);  // clear bytes pass unchanged, on any path
-    }
-    // Exact decryption is promised for licensed PlayReady samples that one
-    // trusted call takes whole.
     const uint64_t oneCall =
-        secure ? PRCryptoPlugin::kVideoChunkSize : PRCryptoPlugin::kAudioChunkSize;
+        shape.secure ? PRCryptoPlugin::kVideoChunkSize : PRCryptoPlugin::kAudioChunkSize;
     const bool checkable = isLicensed(c.key) && (c.flags & kNullKey) == 0 &&
-                           c.mode <= CryptoPlugin::kMode_AES_CTR && total != 0 &&
-                           total <= oneCall && !nullSrc && !nullDst;
+                           c.mode <= CryptoPlugin::kMode_AES_CTR && shape.total != 0 &&
+                           shape.total <= oneCall && !shape.nullSrc && !shape.nullDst;
     if (checkable && !stream.sessionLost) {
-        FUZZ_CHECK(result == static_cast<int32_t>(total));
+        FUZZ_CHECK(result == static_cast<int32_t>(shape.total));
     }
     if (checkable && succeeded) {
         FUZZ_CHECK(out == plain);
     }
+}
+
+void runCall(Stream &stream, const DecryptCall &c) {
+    describe(c);
+    const CallShape shape = shapeOf(c);
+    if (!shape.refused && shape.total > kMaxSample) {
+        return;  // a legitimate sample too large to allocate here
+    }
+    const size_t room = shape.refused ? 0 : static_cast<size_t>(shape.total);
+    Uuid kid{};
+    Key key{};
+    keyOf(c, kid, key);
+    const Bytes plain = testdata::patternBytes(room, c.seed);
+    // Refused lists get no sample bytes at all: nothing may be read.
+    const bool encrypt = !shape.refused && isLicensed(c.key) && shape.encrypted != 0;
+    const Bytes sample = encrypt ? encryptSample(key, c.iv.data(), c.listed, plain) : plain;
+    Bytes src(kGuard + room + kGuard, kSrcGuard);
+    std::copy(sample.begin(), sample.end(), src.begin() + kGuard);
+    const Bytes srcBefore = src;
+    const Destination dst(shape, room);
+
+    loseSessionIfAsked(stream, c);
+    const size_t callsBefore = swtrusted::journalFunctions().size();
+    const int32_t result = stream.plugin->decrypt(
+        shape.secure, (c.flags & kNullKey) != 0 ? nullptr : kid.data(),
+        shape.nullIv ? nullptr : c.iv.data(), static_cast<CryptoPlugin::Mode>(c.mode), {},
+        shape.nullSrc ? nullptr : src.data() + kGuard, shape.nullList ? nullptr : c.listed.data(),
+        shape.count, shape.nullDst ? nullptr : dst.pointer(), nullptr);
+
+    FUZZ_CHECK(!PRCryptoPluginPeer(*stream.plugin).isLocked());
+    FUZZ_CHECK(src == srcBefore);
+    if (shape.refused) {
+        FUZZ_CHECK(result == android::BAD_VALUE);
+        FUZZ_CHECK(swtrusted::journalFunctions().size() == callsBefore);
+        FUZZ_CHECK(dst.untouched());
+        return;
+    }
+    checkAnswer(stream, shape, result);
+    checkOutput(stream, c, shape, result, dst.room(), sample, plain);
 }
 
 }  // namespace

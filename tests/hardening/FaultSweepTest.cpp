@@ -111,6 +111,83 @@ std::vector<TrustedCall> cleanCalls(const Opening &opening) {
     return calls;
 }
 
+// Runs the stream with `target` answering `forced`, and checks that the
+// forced answer was taken by exactly that call.
+void runWithOneFailure(StreamRun &run, const TrustedCall &target, int32_t forced) {
+    for (size_t phase = 0; phase < run.phaseCount(); ++phase) {
+        std::function<void()> force;
+        if (phase == target.phase) {
+            force = [&] {
+                swtrusted::clearJournal();
+                swtrusted::forceStatus(target.function, forced, 1, target.earlierOfPhase);
+            };
+        }
+        run.runPhase(phase, force);
+        if (phase == target.phase) {
+            std::vector<int32_t> results;
+            for (const swtrusted::Call &call : swtrusted::journal()) {
+                if (call.function == target.function) {
+                    results.push_back(call.result);
+                }
+            }
+            ASSERT_GT(results.size(), static_cast<size_t>(target.earlierOfPhase));
+            EXPECT_EQ(results[target.earlierOfPhase], forced);
+            swtrusted::clearForcedStatuses();
+        }
+    }
+}
+
+// Every sample answers a defined result with its guards intact and the lock
+// free. No failure is answered as a byte count: a positive result is the
+// sample's size, and its bytes are right.
+void expectEverySampleDefined(const StreamRun &run, int32_t forced) {
+    const auto &stream = playerStream();
+    for (size_t i = 0; i < stream.size(); ++i) {
+        SCOPED_TRACE(stream[i].name);
+        EXPECT_TRUE(isDefinedResult(run.outcomes[i].result, sampleSize(stream[i]), forced))
+            << run.outcomes[i].result;
+        if (run.outcomes[i].result > 0) {
+            EXPECT_EQ(run.outcomes[i].result, static_cast<int32_t>(sampleSize(stream[i])));
+            EXPECT_TRUE(run.outcomes[i].exact);
+        }
+        EXPECT_TRUE(run.outcomes[i].guardsIntact);
+        EXPECT_FALSE(run.locked[i]);
+    }
+}
+
+// A failed decrypt call: the sample answers the reopen (0) for a lost
+// session with a saved header, else the status; the rest of the stream
+// decrypts exactly.
+void expectOnlyTheFailedSampleLost(const StreamRun &run, const Opening &opening,
+                                   const TrustedCall &target, int32_t forced) {
+    const auto &stream = playerStream();
+    const size_t sample = target.phase - 1;
+    if (!isDecryptCall(target.function) || sample >= stream.size()) {
+        return;
+    }
+    const bool lost = forced == 1 || forced == -1;
+    EXPECT_EQ(run.outcomes[sample].result,
+              lost ? (opening.recovers ? 0 : android::kNoSavedHeader) : forced);
+    for (size_t i = sample + 1; i < stream.size(); ++i) {
+        SCOPED_TRACE(stream[i].name);
+        EXPECT_EQ(run.outcomes[i].result, static_cast<int32_t>(sampleSize(stream[i])));
+        EXPECT_TRUE(run.outcomes[i].exact);
+    }
+}
+
+void sweepOneFailure(const Opening &opening, const TrustedCall &target, int32_t forced) {
+    swtrusted::reset();
+    addStreamLicences();
+    StreamRun run(opening);
+    ASSERT_NO_FATAL_FAILURE(runWithOneFailure(run, target, forced));
+    expectEverySampleDefined(run, forced);
+    if (target.function != "playready_uninitialize") {
+        EXPECT_EQ(swtrusted::liveAppContexts(), 0u);
+        EXPECT_EQ(swtrusted::liveDecryptContexts(), 0u);
+    }
+    expectOnlyTheFailedSampleLost(run, opening, target, forced);
+}
+
 class FaultSweepTest : public PluginTest {};
 
 TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
@@ -126,73 +203,11 @@ TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
                                 [](const TrustedCall &c) { return isDecryptCall(c.function); }),
                   0);
         for (size_t k = 0; k < calls.size(); ++k) {
-            const TrustedCall &target = calls[k];
             for (int32_t forced : kForcedStatuses) {
-                SCOPED_TRACE("call " + std::to_string(k) + " " + target.function + " answers " +
-                             std::to_string(forced));
+                SCOPED_TRACE("call " + std::to_string(k) + " " + calls[k].function +
+                             " answers " + std::to_string(forced));
                 ++swept;
-                swtrusted::reset();
-                addStreamLicences();
-                StreamRun run(opening);
-                for (size_t phase = 0; phase < run.phaseCount(); ++phase) {
-                    std::function<void()> force;
-                    if (phase == target.phase) {
-                        force = [&] {
-                            swtrusted::clearJournal();
-                            swtrusted::forceStatus(target.function, forced, 1,
-                                                   target.earlierOfPhase);
-                        };
-                    }
-                    run.runPhase(phase, force);
-                    if (phase == target.phase) {
-                        // The forced answer was taken by exactly this call.
-                        std::vector<int32_t> results;
-                        for (const swtrusted::Call &call : swtrusted::journal()) {
-                            if (call.function == target.function) {
-                                results.push_back(call.result);
-                            }
-                        }
-                        ASSERT_GT(results.size(), static_cast<size_t>(target.earlierOfPhase));
-                        EXPECT_EQ(results[target.earlierOfPhase], forced);
-                        swtrusted::clearForcedStatuses();
-                    }
-                }
-                const auto &stream = playerStream();
-                for (size_t i = 0; i < stream.size(); ++i) {
-                    SCOPED_TRACE(stream[i].name);
-                    EXPECT_TRUE(isDefinedResult(run.outcomes[i].result, sampleSize(stream[i]),
-                                                forced))
-                        << run.outcomes[i].result;
-                    // No failure is answered as a byte count: a positive
-                    // result is the sample's size, and its bytes are right.
-                    if (run.outcomes[i].result > 0) {
-                        EXPECT_EQ(run.outcomes[i].result,
-                                  static_cast<int32_t>(sampleSize(stream[i])));
-                        EXPECT_TRUE(run.outcomes[i].exact);
-                    }
-                    EXPECT_TRUE(run.outcomes[i].guardsIntact);
-                    EXPECT_FALSE(run.locked[i]);
-                }
-                if (target.function != "playready_uninitialize") {
-                    EXPECT_EQ(swtrusted::liveAppContexts(), 0u);
-                    EXPECT_EQ(swtrusted::liveDecryptContexts(), 0u);
-                }
-                // A failed decrypt call: the sample answers the reopen (0)
-                // for a lost session with a saved header, else the status;
-                // the rest of the stream decrypts exactly.
-                const size_t sample = target.phase - 1;
-                if (isDecryptCall(target.function) && sample < stream.size()) {
-                    const bool lost = forced == 1 || forced == -1;
-                    EXPECT_EQ(run.outcomes[sample].result,
-                              lost ? (opening.recovers ? 0 : android::kNoSavedHeader)
-                                   : forced);
-                    for (size_t i = sample + 1; i < stream.size(); ++i) {
-                        SCOPED_TRACE(stream[i].name);
-                        EXPECT_EQ(run.outcomes[i].result,
-                                  static_cast<int32_t>(sampleSize(stream[i])));
-                        EXPECT_TRUE(run.outcomes[i].exact);
-                    }
-                }
+                ASSERT_NO_FATAL_FAILURE(sweepOneFailure(opening, calls[k], forced));
             }
         }
     }

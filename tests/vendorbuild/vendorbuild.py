@@ -24,8 +24,9 @@ from pathlib import Path
 PLUGIN_MODULE = "libprcryptoplugin"
 DEVICE_DEFAULTS = "prcryptoplugin_device_libs"
 LOGGER = "liblog"
-# Carries AString in the image; here AString and the framework's base
-# classes are headers, so nothing on the host stands in for it.
+# Carries AString in the image. The plugin only passes an AString pointer
+# along and the framework's base classes are headers, so an empty library
+# stands in for it.
 FRAMEWORK_LIBRARY = "libstagefright_foundation"
 # CMake adds it only with PR_WERROR (on in CI's presets).
 WERROR = "-Werror"

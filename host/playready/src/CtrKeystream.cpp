@@ -21,11 +21,6 @@ void storeBigEndian64(uint64_t value, uint8_t *out) {
     }
 }
 
-bool samePosition(const CtrPosition &a, const CtrPosition &b) {
-    return a.block == b.block && a.byteOffset == b.byteOffset &&
-           std::memcmp(a.iv, b.iv, sizeof a.iv) == 0;
-}
-
 bool update(EVP_CIPHER_CTX *context, const uint8_t *in, uint8_t *out, size_t length) {
     while (length > 0) {
         const int piece = static_cast<int>(std::min<size_t>(length, INT_MAX / 2));
@@ -39,6 +34,18 @@ bool update(EVP_CIPHER_CTX *context, const uint8_t *in, uint8_t *out, size_t len
     }
     return true;
 }
+
+// Keystream bytes from `start` up to the end of counter block 2^64 - 1;
+// UINT64_MAX when that lies beyond any length a caller can pass.
+uint64_t bytesBeforeWrap(const CtrPosition &start) {
+    const uint64_t blocksLeft = 0 - start.block;  // 2^64 - block, 0 standing for 2^64
+    if (blocksLeft == 0 || blocksLeft > UINT64_MAX / kBlockSize) {
+        return UINT64_MAX;
+    }
+    return blocksLeft * kBlockSize - start.byteOffset;
+}
+
+}  // namespace
 
 // The thread's AES-128-CTR context, set up once, with the key it holds and
 // the keystream position it stands at.
@@ -59,16 +66,19 @@ public:
         if (!mReady || !keyWith(key)) {
             return false;
         }
-        const bool goesOn = mPositioned && samePosition(mNext, start);
-        if (!goesOn && !moveTo(start)) {
+        if (!standsAt(start) && !moveTo(start)) {
             return false;
         }
         mPositioned = false;  // unknown until the update succeeded
         if (!update(mContext, in, out, length)) {
             return false;
         }
+        // Field by field rather than a CtrPosition copy: the next call reads
+        // them back at once, and a copy's mixed-width stores stall that.
+        const uint64_t bytes = start.byteOffset + length;
+        mNextBlock = start.block + bytes / kBlockSize;
+        mNextByteOffset = static_cast<uint8_t>(bytes % kBlockSize);
         // Past block 2^64 - 1 the cipher would carry into the IV.
-        mNext = start.advancedBy(length);
         mPositioned = !endsAtWrap;
         return true;
     }
@@ -84,6 +94,11 @@ private:
         return mKeyed;
     }
 
+    bool standsAt(const CtrPosition &start) const {
+        return mPositioned && start.block == mNextBlock && start.byteOffset == mNextByteOffset &&
+               std::memcmp(start.iv, mIv, sizeof mIv) == 0;
+    }
+
     // Sets the counter block (keeping the key) and skips into the block.
     bool moveTo(const CtrPosition &start) {
         uint8_t counter[kBlockSize];
@@ -95,7 +110,9 @@ private:
             !update(mContext, skipped, skipped, start.byteOffset)) {
             return false;
         }
-        mNext = start;
+        std::memcpy(mIv, start.iv, sizeof mIv);
+        mNextBlock = start.block;
+        mNextByteOffset = start.byteOffset;
         mPositioned = true;
         return true;
     }
@@ -104,26 +121,26 @@ private:
     bool mReady = false;
     bool mKeyed = false;
     Key mKey{};
-    bool mPositioned = false;  // whether the cipher stands at mNext
-    CtrPosition mNext{};
+    // Where the cipher stands: IV (the same until the next moveTo, as the
+    // counter never wraps inside a run), block and byte in the block.
+    bool mPositioned = false;
+    uint8_t mIv[8] = {};
+    uint64_t mNextBlock = 0;
+    uint8_t mNextByteOffset = 0;
 };
 
-thread_local ThreadCipher tCipher;
-
-// Keystream bytes from `start` up to the end of counter block 2^64 - 1;
-// UINT64_MAX when that lies beyond any length a caller can pass.
-uint64_t bytesBeforeWrap(const CtrPosition &start) {
-    const uint64_t blocksLeft = 0 - start.block;  // 2^64 - block, 0 standing for 2^64
-    if (blocksLeft == 0 || blocksLeft > UINT64_MAX / kBlockSize) {
-        return UINT64_MAX;
-    }
-    return blocksLeft * kBlockSize - start.byteOffset;
+ThreadCipher &threadCipher() {
+    thread_local ThreadCipher cipher;
+    return cipher;
 }
-
-}  // namespace
 
 bool applyCtrKeystream(const Key &key, const CtrPosition &start, const uint8_t *in, uint8_t *out,
                        size_t length) {
+    return applyCtrKeystream(threadCipher(), key, start, in, out, length);
+}
+
+bool applyCtrKeystream(ThreadCipher &cipher, const Key &key, const CtrPosition &start,
+                       const uint8_t *in, uint8_t *out, size_t length) {
     checkRangeForLibcrypto(in, length, false, "the AES-CTR input");
     checkRangeForLibcrypto(out, length, true, "the AES-CTR output");
     if (length == 0) {
@@ -131,13 +148,13 @@ bool applyCtrKeystream(const Key &key, const CtrPosition &start, const uint8_t *
     }
     const uint64_t beforeWrap = bytesBeforeWrap(start);
     if (length < beforeWrap) {
-        return tCipher.applyRun(key, start, in, out, length, false);
+        return cipher.applyRun(key, start, in, out, length, false);
     }
     // From block 0 on, no length a caller can pass reaches the next wrap.
     const size_t first = static_cast<size_t>(beforeWrap);
-    return tCipher.applyRun(key, start, in, out, first, true) &&
+    return cipher.applyRun(key, start, in, out, first, true) &&
            (length == first ||
-            tCipher.applyRun(key, start.advancedBy(first), in + first, out + first,
+            cipher.applyRun(key, start.advancedBy(first), in + first, out + first,
                              length - first, false));
 }
 

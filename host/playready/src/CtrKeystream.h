@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "trusted_client_control.h"
 
@@ -15,11 +16,13 @@ struct CtrPosition {
     uint64_t block;      // counter of the block the position lies in
     uint8_t byteOffset;  // 0 to 15: bytes into that block
 
-    // The position `distance` keystream bytes further on (inline: taken
-    // for every subsample).
+    // The position `distance` keystream bytes further on. Inline, as it is
+    // taken for every subsample, and built field by field: a copy of the
+    // whole struct is stored in pieces and read back at once, which stalls.
     CtrPosition advancedBy(uint64_t distance) const {
         const uint64_t bytes = byteOffset + distance;
-        CtrPosition next = *this;
+        CtrPosition next;
+        std::memcpy(next.iv, iv, sizeof iv);
         next.block = block + bytes / 16;  // wraps like the counter
         next.byteOffset = static_cast<uint8_t>(bytes % 16);
         return next;
@@ -39,5 +42,15 @@ struct CtrPosition {
 // re-keying per part. Allocates nothing after a thread's first call.
 bool applyCtrKeystream(const Key &key, const CtrPosition &start, const uint8_t *in, uint8_t *out,
                        size_t length);
+
+// The calling thread's running keystream, for callers that apply many runs
+// in a row and look it up once (thread-local storage in a shared library
+// costs a call per lookup).
+class ThreadCipher;
+ThreadCipher &threadCipher();
+
+// As above, on `cipher`, which must be the calling thread's.
+bool applyCtrKeystream(ThreadCipher &cipher, const Key &key, const CtrPosition &start,
+                       const uint8_t *in, uint8_t *out, size_t length);
 
 }  // namespace swtrusted

@@ -21,7 +21,9 @@ void copyClear(const uint8_t *in, uint64_t from, uint64_t to, uint64_t begin, ui
 }  // namespace
 
 SampleLayout::SampleLayout(const SampleDescriptor *table, uint8_t count)
-    : mTable(table), mCount(count), mFirstLength(readRecord(table, 0).encryptedLength) {}
+    : mTable(table),
+      mCount(count),
+      mFirstLength(readField<uint32_t>(table, 0, offsetof(SampleDescriptor, encryptedLength))) {}
 
 bool SampleLayout::hasWmdrmRecord() const {
     for (size_t i = 0; i < mCount; ++i) {
@@ -47,6 +49,7 @@ bool SampleLayout::inOrder(uint64_t *sampleEnd) const {
 
 bool SampleLayout::transform(const Key &key, const uint8_t *in, uint64_t begin, uint64_t end,
                              uint8_t *out) const {
+    ThreadCipher &cipher = threadCipher();
     uint64_t previousEnd = 0;
     for (size_t i = 0; i < mCount; ++i) {
         const Subsample subsample = record(i);
@@ -54,7 +57,7 @@ bool SampleLayout::transform(const Key &key, const uint8_t *in, uint64_t begin, 
         const uint64_t first = std::max(subsample.begin, begin);
         const uint64_t last = std::min(subsample.end(), end);
         if (first < last &&
-            !applyCtrKeystream(key, subsample.start.advancedBy(first - subsample.begin),
+            !applyCtrKeystream(cipher, key, subsample.start.advancedBy(first - subsample.begin),
                                in + (first - begin), out + (first - begin),
                                static_cast<size_t>(last - first))) {
             return false;

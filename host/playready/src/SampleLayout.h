@@ -23,11 +23,16 @@ struct Subsample {
     uint64_t end() const { return begin + length; }
 };
 
-// Record `index` of `table`, copied out byte-wise.
-inline SampleDescriptor readRecord(const SampleDescriptor *table, size_t index) {
-    SampleDescriptor raw;
-    std::memcpy(&raw, reinterpret_cast<const uint8_t *>(table) + index * sizeof raw, sizeof raw);
-    return raw;
+// A field of record `index` of `table`, at `offset` in the record, read
+// byte-wise. Fields one by one rather than the whole record: a record
+// copied in overlapping pieces and then read field by field stalls.
+template <typename Field>
+Field readField(const SampleDescriptor *table, size_t index, size_t offset) {
+    Field field;
+    std::memcpy(&field,
+                reinterpret_cast<const uint8_t *>(table) + index * sizeof(SampleDescriptor) + offset,
+                sizeof field);
+    return field;
 }
 
 class SampleLayout {
@@ -41,14 +46,22 @@ public:
     uint8_t count() const { return mCount; }
     // Inline: read several times over for every record of every call.
     Subsample record(size_t index) const {
-        const SampleDescriptor raw = readRecord(mTable, index);
         Subsample subsample;
-        subsample.begin = raw.encryptedOffset;
-        subsample.length = index == 0 ? mFirstLength : raw.encryptedLength;
-        std::memcpy(subsample.start.iv, raw.iv, sizeof raw.iv);
-        subsample.start.block = raw.blockOffset;
-        subsample.start.byteOffset = raw.byteOffset;
-        subsample.isWmdrm = raw.isWmdrm != 0;
+        subsample.begin =
+            readField<uint32_t>(mTable, index, offsetof(SampleDescriptor, encryptedOffset));
+        subsample.length =
+            index == 0 ? mFirstLength
+                       : readField<uint32_t>(mTable, index,
+                                             offsetof(SampleDescriptor, encryptedLength));
+        std::memcpy(subsample.start.iv,
+                    reinterpret_cast<const uint8_t *>(mTable) + index * sizeof(SampleDescriptor) +
+                        offsetof(SampleDescriptor, iv),
+                    sizeof subsample.start.iv);
+        subsample.start.block =
+            readField<uint64_t>(mTable, index, offsetof(SampleDescriptor, blockOffset));
+        subsample.start.byteOffset =
+            readField<uint8_t>(mTable, index, offsetof(SampleDescriptor, byteOffset));
+        subsample.isWmdrm = readField<uint8_t>(mTable, index, offsetof(SampleDescriptor, isWmdrm)) != 0;
         return subsample;
     }
     bool hasWmdrmRecord() const;

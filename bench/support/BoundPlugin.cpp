@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "InitData.h"
+#include "playready_system_id.h"
 #include "trusted_client_control.h"
 
 namespace benchsupport {
@@ -9,8 +10,7 @@ namespace benchsupport {
 namespace {
 
 // The PlayReady system ID, big-endian, as the framework passes it.
-constexpr unsigned char kPlayReadyUuid[16] = {0x9a, 0x04, 0xf0, 0x79, 0x98, 0x40, 0x42, 0x86,
-                                              0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f, 0x95};
+constexpr const unsigned char (&kPlayReadyUuid)[16] = kPlayReadySystemId;
 
 }  // namespace
 

@@ -11,13 +11,11 @@ extern "C" {
 }
 
 #include "Mp4Boxes.h"
+#include "playready_system_id.h"
 
 namespace prplay {
 
 namespace {
-
-constexpr uint8_t kPlayReadySystemId[16] = {0x9a, 0x04, 0xf0, 0x79, 0x98, 0x40, 0x42, 0x86,
-                                            0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f, 0x95};
 
 std::string mimeOf(const AVCodecParameters &codec) {
     switch (codec.codec_id) {

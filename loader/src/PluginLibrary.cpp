@@ -11,9 +11,6 @@
 
 namespace prplay {
 
-const unsigned char kPlayReadyUuid[16] = {0x9a, 0x04, 0xf0, 0x79, 0x98, 0x40, 0x42, 0x86,
-                                          0xab, 0x92, 0xe6, 0x5b, 0xe0, 0x88, 0x5f, 0x95};
-
 namespace {
 
 // Itanium C++ ABI names of what the library exports of android::PRCryptoPlugin.

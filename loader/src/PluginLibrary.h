@@ -6,11 +6,12 @@
 #include <string>
 
 #include "CryptoAPI.h"
+#include "playready_system_id.h"
 
 namespace prplay {
 
 // The PlayReady system ID 9a04f079-9840-4286-ab92-e65be0885f95, big-endian.
-extern const unsigned char kPlayReadyUuid[16];
+inline constexpr const unsigned char (&kPlayReadyUuid)[16] = kPlayReadySystemId;
 
 class PluginLibrary {
 public:

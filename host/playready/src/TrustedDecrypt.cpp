@@ -13,10 +13,9 @@ namespace swtrusted {
 
 namespace {
 
-// PLAYREADY_ION_VIDEO_BUFFER and PLAYREADY_ION_AUDIO_BUFFER: the most a
-// video or an audio call takes in one piece.
-constexpr uint64_t kVideoChunkSize = 2048000;
-constexpr uint64_t kAudioChunkSize = 49152;
+// The most a video or an audio call takes in one piece.
+constexpr uint64_t kVideoChunkSize = PLAYREADY_ION_VIDEO_BUFFER;
+constexpr uint64_t kAudioChunkSize = PLAYREADY_ION_AUDIO_BUFFER;
 constexpr size_t kWmdrmTrailerSize = 15;
 static_assert(ChunkTrail::kMaxTableBytes == 255 * sizeof(SampleDescriptor),
               "the trail holds the largest table a call can name");

@@ -11,11 +11,6 @@
 namespace testdata {
 namespace {
 
-using android::CryptoPlugin;
-using SubSamples = std::vector<CryptoPlugin::SubSample>;
-using Calls = std::vector<std::string>;
-
-constexpr const uint8_t (&kIv)[16] = kDispatchIv;
 constexpr std::ptrdiff_t kTableBytes = std::ptrdiff_t{26} * 250;  // the whole descriptor table
 
 using DecryptDispatchStateTest = DecryptDispatchTest;

@@ -7,11 +7,6 @@
 namespace testdata {
 namespace {
 
-using android::CryptoPlugin;
-using SubSamples = std::vector<CryptoPlugin::SubSample>;
-using Calls = std::vector<std::string>;
-
-constexpr const uint8_t (&kIv)[16] = kDispatchIv;
 constexpr int32_t kNoSavedHeader = static_cast<int32_t>(0x8004C013);
 
 TEST_P(DecryptDispatchTest, ClearSampleForNormalMemoryIsCopied) {

@@ -85,13 +85,22 @@ public:
 
 private:
     bool keyWith(const Key &key) {
-        if (mKeyed && mKey == key) {
+        if (mKeyed && holds(key)) {
             return true;
         }
         mPositioned = false;
         mKeyed = EVP_EncryptInit_ex(mContext, nullptr, nullptr, key.data(), nullptr) == 1;
         mKey = key;
         return mKeyed;
+    }
+
+    // Two 8-byte compares: std::array's == calls memcmp, for every subsample.
+    bool holds(const Key &key) const {
+        uint64_t held[2];
+        uint64_t asked[2];
+        std::memcpy(held, mKey.data(), sizeof held);
+        std::memcpy(asked, key.data(), sizeof asked);
+        return held[0] == asked[0] && held[1] == asked[1];
     }
 
     bool standsAt(const CtrPosition &start) const {

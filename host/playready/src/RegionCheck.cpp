@@ -32,10 +32,6 @@ __attribute__((noinline)) void checkRangeForLibcrypto(const void *begin, size_t 
     std::abort();  // in case the report was set to recover
 }
 
-#else
-
-void checkRangeForLibcrypto(const void *, size_t, bool, const char *) {}
-
 #endif
 
 }  // namespace swtrusted

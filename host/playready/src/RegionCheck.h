@@ -19,7 +19,12 @@
 namespace swtrusted {
 
 // Checks `size` bytes at `begin` that libcrypto is about to read (or, with
-// `isWrite`, to write) for `what`.
+// `isWrite`, to write) for `what`. Inline and empty without ASan: it runs
+// for every subsample.
+#ifdef SWTRUSTED_ASAN
 void checkRangeForLibcrypto(const void *begin, size_t size, bool isWrite, const char *what);
+#else
+inline void checkRangeForLibcrypto(const void *, size_t, bool, const char *) {}
+#endif
 
 }  // namespace swtrusted

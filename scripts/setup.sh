@@ -28,7 +28,8 @@ $SUDO apt-get update -qq
 # runtime under qemu (see cmake/arm-linux-gnueabihf.cmake).
 # libclang-rt-dev holds the sanitizer runtimes, only a recommendation of
 # clang. blueprint-tools (bpfmt) and mini-soong check Android.bp; make runs
-# the Makefile mini-soong writes. GNU time gives bench-file.sh peak memory.
+# the Makefile mini-soong writes; python3 runs the check. GNU time gives
+# bench-file.sh peak memory.
 $SUDO apt-get install -y -q --no-install-recommends \
     cmake \
     ninja-build \
@@ -61,6 +62,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     blueprint-tools \
     mini-soong \
     make \
+    python3 \
     time
 
 # shaka-packager makes and decrypts real DASH/HLS packages in the tests. Its

@@ -48,6 +48,9 @@ BEGIN {
 }
 
 function line(label, plugin, reference, ratio, goal, met, spread) {
+    if (spread == "") {
+        spread = "-"
+    }
     printf "%-36s %14s %14s %7s %8s %4s  %s\n", label, plugin, reference, ratio, goal, met, spread
 }
 
@@ -157,7 +160,7 @@ function allocationRow(    name, worst) {
             worst = allocs[name]
         }
     }
-    line("allocations/sample (plugin)", sprintf("%g", worst), "0", "-", "0", worst == 0 ? "yes" : "NO", "")
+    line("allocations/sample (plugin)", sprintf("%g", worst), "0", "-", "0", worst == 0 ? "yes" : "NO", "-")
 }
 
 # The thread counts the run measured for `family`, ascending, in counts[];

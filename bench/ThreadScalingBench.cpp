@@ -45,8 +45,7 @@ struct PluginStream {
 };
 
 struct CipherStream {
-    explicit CipherStream(const Sample &sample)
-        : src(sample.encrypted), dst(sample.plain.size()) {}
+    explicit CipherStream(const Sample &sample) : src(sample.encrypted), dst(sample.plain.size()) {}
 
     CtrCipher cipher;
     PageBuffer src;

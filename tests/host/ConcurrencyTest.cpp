@@ -103,9 +103,9 @@ TEST_F(ConcurrencyTest, StreamsDecryptAndCopyOutsideTheLockWhileBuffersComeAndGo
                 const int32_t second = playready_reader_decrypt(decrypt, table.data(), 1,
                                                                 sample.data(), buffer + kChunk);
                 uint32_t copyStatus = 0;
-                const int32_t copied = Content_Protection_Copy(
-                    app, clear.data(), static_cast<uint32_t>(clear.size()), clearBuffer, 0,
-                    &copyStatus, 0);
+                const int32_t copied =
+                    Content_Protection_Copy(app, clear.data(), static_cast<uint32_t>(clear.size()),
+                                            clearBuffer, 0, &copyStatus, 0);
                 if (first != 0 || second != 0 || copied != 0 ||
                     readBack(buffer, sample.size()) != expected ||
                     readBack(clearBuffer, clear.size()) != clear) {

@@ -51,8 +51,8 @@ TEST(CtrKeystreamTest, StartsMidBlockAndWorksInPlace) {
 }
 
 // Runs of `sizes` bytes, each starting where the one before it ended.
-Bytes applyInRuns(const swtrusted::Key &key, const swtrusted::CtrPosition &start,
-                  const Bytes &in, const std::vector<size_t> &sizes) {
+Bytes applyInRuns(const swtrusted::Key &key, const swtrusted::CtrPosition &start, const Bytes &in,
+                  const std::vector<size_t> &sizes) {
     Bytes out(in.size());
     size_t done = 0;
     for (const size_t size : sizes) {

@@ -162,9 +162,8 @@ bool applyCtrKeystream(ThreadCipher &cipher, const Key &key, const CtrPosition &
     // From block 0 on, no length a caller can pass reaches the next wrap.
     const size_t first = static_cast<size_t>(beforeWrap);
     return cipher.applyRun(key, start, in, out, first, true) &&
-           (length == first ||
-            cipher.applyRun(key, start.advancedBy(first), in + first, out + first,
-                             length - first, false));
+           (length == first || cipher.applyRun(key, start.advancedBy(first), in + first,
+                                               out + first, length - first, false));
 }
 
 }  // namespace swtrusted

@@ -29,9 +29,10 @@ struct Subsample {
 template <typename Field>
 Field readField(const SampleDescriptor *table, size_t index, size_t offset) {
     Field field;
-    std::memcpy(&field,
-                reinterpret_cast<const uint8_t *>(table) + index * sizeof(SampleDescriptor) + offset,
-                sizeof field);
+    std::memcpy(
+        &field,
+        reinterpret_cast<const uint8_t *>(table) + index * sizeof(SampleDescriptor) + offset,
+        sizeof field);
     return field;
 }
 
@@ -50,9 +51,9 @@ public:
         subsample.begin =
             readField<uint32_t>(mTable, index, offsetof(SampleDescriptor, encryptedOffset));
         subsample.length =
-            index == 0 ? mFirstLength
-                       : readField<uint32_t>(mTable, index,
-                                             offsetof(SampleDescriptor, encryptedLength));
+            index == 0
+                ? mFirstLength
+                : readField<uint32_t>(mTable, index, offsetof(SampleDescriptor, encryptedLength));
         std::memcpy(subsample.start.iv,
                     reinterpret_cast<const uint8_t *>(mTable) + index * sizeof(SampleDescriptor) +
                         offsetof(SampleDescriptor, iv),
@@ -61,7 +62,8 @@ public:
             readField<uint64_t>(mTable, index, offsetof(SampleDescriptor, blockOffset));
         subsample.start.byteOffset =
             readField<uint8_t>(mTable, index, offsetof(SampleDescriptor, byteOffset));
-        subsample.isWmdrm = readField<uint8_t>(mTable, index, offsetof(SampleDescriptor, isWmdrm)) != 0;
+        subsample.isWmdrm =
+            readField<uint8_t>(mTable, index, offsetof(SampleDescriptor, isWmdrm)) != 0;
         return subsample;
     }
     bool hasWmdrmRecord() const;

@@ -1,0 +1,48 @@
+# The plugin's sources, in the order Android.bp lists them (tests/vendorbuild
+# compares the two lists), relative to the project's folder.
+set(PR_PLUGIN_SOURCES
+  plugin/CreateCryptoFactory.cpp
+  plugin/PRCryptoFactory.cpp
+  plugin/PRCryptoPlugin.cpp
+  session/InitDataFields.cpp
+  session/SessionOpen.cpp
+  session/LicenseBinding.cpp
+  session/SessionTeardown.cpp
+  decrypt/ContextTable.cpp
+  decrypt/DescriptorTable.cpp
+  decrypt/SampleChecks.cpp
+  decrypt/TrustedDecrypt.cpp
+  decrypt/DecryptDispatch.cpp
+  util/ByteHelpers.cpp
+  util/LogLevel.cpp
+)
+
+# pr_add_plugin_library(NAME [VERBOSE_LINES ON|OFF])
+#
+# Makes a plugin library: the shipped one and every variant of it, so that
+# a variant differs from the shipped library only in what it asks for.
+# VERBOSE_LINES (default PR_LOG_VERBOSE) compiles the verbose per-sample
+# log lines in or out. Only the entry point and the plugin class are
+# exported (plugin/exports.map), everything else is hidden. The platform's
+# libraries are not linked: their symbols stay undefined and resolve at
+# load time, as on the device.
+function(pr_add_plugin_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERBOSE_LINES" "")
+  if(NOT DEFINED arg_VERBOSE_LINES)
+    set(arg_VERBOSE_LINES ${PR_LOG_VERBOSE})
+  endif()
+  list(TRANSFORM PR_PLUGIN_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  set(exports ${PROJECT_SOURCE_DIR}/plugin/exports.map)
+
+  add_library(${name} SHARED ${sources})
+  target_include_directories(${name}
+    PUBLIC ${PROJECT_SOURCE_DIR}/plugin
+    PRIVATE ${PROJECT_SOURCE_DIR}/util ${PROJECT_SOURCE_DIR}/session)
+  target_compile_definitions(${name} PRIVATE PR_LOG_VERBOSE=$<BOOL:${arg_VERBOSE_LINES}>)
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PUBLIC prplatform PRIVATE Threads::Threads)
+  target_link_options(${name} PRIVATE LINKER:--version-script=${exports})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports})
+endfunction()

@@ -9,7 +9,7 @@
 
 #include "ClientFixture.h"
 #include "GuardPage.h"
-#include "RegionCheck.h"
+#include "trusted_client_asan.h"
 
 namespace swtest {
 namespace {

@@ -3,29 +3,14 @@
 // playready.h and content_protection.h). All functions are thread-safe.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "trusted_client_types.h"
+
 namespace swtrusted {
-
-using KeyId = std::array<uint8_t, 16>;  // GUID byte order, as the plugin binds
-using Key = std::array<uint8_t, 16>;    // AES-128 content key
-
-// Statuses of the stand-in's own (the real client's values are its own
-// business; the plugin passes every non-zero status on unchanged).
-constexpr int32_t kStatusBadHandle = static_cast<int32_t>(0x8004DD01);
-constexpr int32_t kStatusNoLicence = static_cast<int32_t>(0x8004DD02);
-constexpr int32_t kStatusNoContent = static_cast<int32_t>(0x8004DD03);
-constexpr int32_t kStatusOutOfBounds = static_cast<int32_t>(0x8004DD04);
-constexpr int32_t kStatusBadArgument = static_cast<int32_t>(0x8004DD05);
-constexpr int32_t kStatusWmdrmUnsupported = static_cast<int32_t>(0x8004DD06);
-constexpr int32_t kStatusNoSuchSession = static_cast<int32_t>(0x8004DD07);
-constexpr int32_t kStatusCipherFailure = static_cast<int32_t>(0x8004DD08);  // OpenSSL failed
-
-constexpr int kForever = -1;
 
 // Drops every context, licence, session content, secure buffer, scripted
 // status and the journal: the state of a freshly loaded client.
@@ -35,23 +20,6 @@ void reset();
 void addLicence(const KeyId &kid, const Key &key,
                 const std::vector<std::string> &rights = {"Play"});
 void removeLicence(const KeyId &kid);
-
-// Handles: application contexts are numbered from kAppHandleBase + 1 and
-// decrypt contexts from kDecryptHandleBase + 1, each kind on a counter of
-// its own. No handle is 0, none is issued twice in a process run (before
-// 2^24 - 1 of its kind), and a handle tells its kind (isAppHandle,
-// isDecryptHandle), so a call handed the wrong context shows in the
-// journal. Both ranges stay below 2^31: the plugin's signed log lines
-// print them as they are.
-constexpr uint32_t kAppHandleBase = 0x0A000000;
-constexpr uint32_t kDecryptHandleBase = 0x0D000000;
-constexpr uint32_t kHandleRange = 0x01000000;  // handles of one kind before the counter wraps
-inline bool isAppHandle(uint64_t handle) {
-    return handle > kAppHandleBase && handle < kAppHandleBase + kHandleRange;
-}
-inline bool isDecryptHandle(uint64_t handle) {
-    return handle > kDecryptHandleBase && handle < kDecryptHandleBase + kHandleRange;
-}
 
 // Application context 0 is the client's default one: always there, never
 // counted by liveAppContexts nor released.
@@ -82,13 +50,6 @@ void clearForcedStatuses();
 void markContextsLost(int32_t status);
 
 // Journal of every call into the client and the copy service, in order.
-struct Call {
-    std::string function;
-    std::vector<uint64_t> args;  // integral arguments; pointers as addresses
-    std::vector<uint8_t> bytes;  // what the call read: header, right record,
-                                 // descriptor table, WMDRM10 trailer
-    int32_t result;
-};
 std::vector<Call> journal();
 std::vector<std::string> journalFunctions();  // the function names alone
 void clearJournal();

@@ -1,6 +1,6 @@
 #include "ForcedStatuses.h"
 
-#include "trusted_client_control.h"
+#include "trusted_client_types.h"
 
 namespace swtrusted {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "trusted_client_control.h"
+#include "trusted_client_types.h"
 
 namespace swtrusted {
 

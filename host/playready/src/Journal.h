@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "trusted_client_control.h"
+#include "trusted_client_types.h"
 
 namespace swtrusted {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "trusted_client_control.h"
+#include "trusted_client_types.h"
 
 namespace swtrusted {
 

@@ -8,13 +8,7 @@
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SWTRUSTED_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SWTRUSTED_ASAN 1
-#endif
-#endif
+#include "trusted_client_asan.h"
 
 namespace swtrusted {
 

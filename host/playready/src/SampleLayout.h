@@ -10,7 +10,7 @@
 
 #include "CtrKeystream.h"
 #include "playready.h"
-#include "trusted_client_control.h"
+#include "trusted_client_types.h"
 
 namespace swtrusted {
 

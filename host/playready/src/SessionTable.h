@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "trusted_client_control.h"
+#include "trusted_client_types.h"
 
 namespace swtrusted {
 

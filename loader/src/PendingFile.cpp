@@ -17,6 +17,10 @@ namespace {
 // Names tried before giving up; a clash needs the same random suffix.
 constexpr int kAttempts = 100;
 
+// How much is written before its write-back starts: large enough for few
+// calls, small enough that commit's fsync finds little left.
+constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
+
 // ".out.mp4.k3x9q2" beside "out.mp4": hidden, and plainly whose it is.
 std::string temporaryName(const std::string &target, std::random_device &random) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -72,6 +76,31 @@ PendingFile::PendingFile(std::string target, std::string temporary, int fd)
 }
 
 PendingFile::~PendingFile() { discard(); }
+
+int PendingFile::write(const uint8_t *bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(mFd, bytes + done, size - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return errno;
+        }
+        done += static_cast<size_t>(written);
+    }
+    mWritten += size;
+    if (mWritten - mWrittenBack >= kWriteBackStep) {
+        // Asks the kernel to start writing, without waiting; the muxer
+        // writes front to back but for a few header fields, and commit's
+        // fsync still covers everything. A kernel without the call only
+        // leaves all the waiting to fsync.
+        sync_file_range(mFd, static_cast<off64_t>(mWrittenBack),
+                        static_cast<off64_t>(mWritten - mWrittenBack), SYNC_FILE_RANGE_WRITE);
+        mWrittenBack = mWritten;
+    }
+    return 0;
+}
 
 bool PendingFile::commit(std::string *error) {
     // On disk before the rename, so that a crash leaves the old file or

@@ -5,6 +5,7 @@
 // signal (see RemoveOnSignal).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,8 +22,13 @@ public:
     PendingFile(const PendingFile &) = delete;
     PendingFile &operator=(const PendingFile &) = delete;
 
-    // The open temporary file, for writing and seeking.
+    // The open temporary file, for seeking and its size.
     int fd() const { return mFd; }
+    // write appends or overwrites `size` bytes at the file's offset; an
+    // errno value, or 0. Every few MiB it starts their write-back, so
+    // that the disk writes while the run goes on and commit's fsync only
+    // waits for the last of them.
+    int write(const uint8_t *bytes, size_t size);
     // commit puts the written bytes on disk and renames the file over the
     // target. False with the reason, the temporary file then removed.
     bool commit(std::string *error);
@@ -36,6 +42,8 @@ private:
     std::string mTarget;
     std::string mTemporary;
     int mFd;
+    uint64_t mWrittenBack = 0;  // bytes from the start whose write-back began
+    uint64_t mWritten = 0;      // bytes written, wherever they went
     bool mSettled = false;  // committed or discarded
 };
 

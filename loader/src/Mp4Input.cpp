@@ -1,5 +1,9 @@
 #include "Mp4Input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -113,22 +117,76 @@ int64_t seekChain(void *opaque, int64_t, int whence) {
     return (whence & AVSEEK_SIZE) != 0 ? static_cast<FileChain *>(opaque)->size() : AVERROR(ESPIPE);
 }
 
-constexpr int kIoBufferSize = 64 * 1024;
+}  // namespace
+
+// A local file, read through libavformat's I/O.
+struct Mp4Input::LocalFile {
+    int fd;
+    ~LocalFile() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+namespace {
+
+// The 64-bit calls keep offsets past 2 GiB right on 32-bit ARM.
+int readLocalFile(void *opaque, uint8_t *buffer, int size) {
+    const int fd = static_cast<Mp4Input::LocalFile *>(opaque)->fd;
+    ssize_t count;
+    do {
+        count = read(fd, buffer, static_cast<size_t>(size));
+    } while (count < 0 && errno == EINTR);
+    return count > 0 ? static_cast<int>(count) : count == 0 ? AVERROR_EOF : AVERROR(errno);
+}
+
+int64_t seekLocalFile(void *opaque, int64_t offset, int whence) {
+    const int fd = static_cast<Mp4Input::LocalFile *>(opaque)->fd;
+    if ((whence & AVSEEK_SIZE) != 0) {
+        struct stat64 info {};
+        return fstat64(fd, &info) == 0 ? info.st_size : AVERROR(errno);
+    }
+    const off64_t position = lseek64(fd, offset, whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : position;
+}
+
+// Large reads: a whole file takes a few hundred calls instead of tens of
+// thousands, and a seek inside the buffered MiB costs nothing.
+constexpr int kIoBufferSize = 1024 * 1024;
 
 }  // namespace
 
+bool Mp4Input::attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
+                        int64_t (*seek)(void *, int64_t, int)) {
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
+    mIo = buffer != nullptr ? avio_alloc_context(buffer, kIoBufferSize, 0, opaque, read, nullptr, seek)
+                            : nullptr;
+    if (mIo == nullptr) {
+        av_free(buffer);
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *error) {
     std::unique_ptr<Mp4Input> input(new Mp4Input());
-    // Read-only, and through the file protocol alone: a name such as
-    // "concat:a|b" or "http:x" stays a local path.
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int result = avio_open2(&input->mIo, ("file:" + path).c_str(), AVIO_FLAG_READ, nullptr,
-                                  &options);
-    av_dict_free(&options);
-    if (result < 0) {
-        *error = "cannot open " + path + ": " + errorText(result);
+    // A local path and nothing else: a name such as "concat:a|b" or
+    // "http:x" is opened as a file of that name. Only ever read.
+    input->mFile.reset(new LocalFile{open64(path.c_str(), O_RDONLY | O_CLOEXEC)});
+    if (input->mFile->fd < 0) {
+        *error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
+    }
+    if (!input->attachIo(input->mFile.get(), readLocalFile, seekLocalFile)) {
+        *error = "out of memory";
+        return nullptr;
+    }
+    // A pipe or a device streams, as libavformat's own file I/O would
+    // treat it.
+    struct stat64 info {};
+    if (fstat64(input->mFile->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        input->mIo->seekable = 0;
     }
     return input->start(path, error) ? std::move(input) : nullptr;
 }
@@ -157,12 +215,7 @@ std::unique_ptr<Mp4Input> Mp4Input::openChain(std::vector<FilePiece> pieces,
     if (input->mChain == nullptr) {
         return nullptr;
     }
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-    input->mIo = buffer != nullptr ? avio_alloc_context(buffer, kIoBufferSize, 0, input->mChain.get(),
-                                                        readChain, nullptr, seekChain)
-                                   : nullptr;
-    if (input->mIo == nullptr) {
-        av_free(buffer);
+    if (!input->attachIo(input->mChain.get(), readChain, seekChain)) {
         *error = "out of memory";
         return nullptr;
     }
@@ -227,14 +280,12 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
 Mp4Input::~Mp4Input() {
     av_packet_free(&mScratch);
     avformat_close_input(&mContext);
-    if (mMemory != nullptr || mChain != nullptr) {
-        if (mIo != nullptr) {
-            av_freep(&mIo->buffer);
-        }
-        avio_context_free(&mIo);
-    } else {
-        avio_closep(&mIo);
+    // The I/O context is the input's own (not avio_open's): freed, never
+    // closed.
+    if (mIo != nullptr) {
+        av_freep(&mIo->buffer);
     }
+    avio_context_free(&mIo);
 }
 
 std::vector<uint8_t> Mp4Input::playReadyInitData() const {

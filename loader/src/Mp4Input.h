@@ -71,17 +71,20 @@ public:
     static bool describe(const AVPacket &packet, SampleEncryption *out);
 
     struct Memory;
+    struct LocalFile;
 
 private:
-
     Mp4Input() = default;
+    bool attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
+                  int64_t (*seek)(void *, int64_t, int));
     bool start(const std::string &name, std::string *error);
     bool demuxUntilReady();
     bool inPlayOrder(const AVPacket &packet);
 
     AVFormatContext *mContext = nullptr;
-    AVIOContext *mIo = nullptr;        // the input's bytes: a file, or mMemory
-    std::unique_ptr<Memory> mMemory;  // the bytes of an input held in memory
+    AVIOContext *mIo = nullptr;           // the input's bytes: from mFile, mMemory or mChain
+    std::unique_ptr<LocalFile> mFile;     // a whole local file
+    std::unique_ptr<Memory> mMemory;      // the bytes of an input held in memory
     std::unique_ptr<FileChain> mChain;  // or the pieces of files it is read from
     std::vector<Track> mTracks;
     std::unique_ptr<PacketDurations> mDurations;

@@ -18,6 +18,9 @@ PacketDurations::~PacketDurations() {
     for (AVPacket *packet : mReady) {
         av_packet_free(&packet);
     }
+    for (AVPacket *packet : mSpare) {
+        av_packet_free(&packet);
+    }
 }
 
 bool PacketDurations::push(AVPacket *packet) {
@@ -25,7 +28,10 @@ bool PacketDurations::push(AVPacket *packet) {
     if (track >= mHeld.size()) {
         mHeld.resize(track + 1);
     }
-    AVPacket *taken = av_packet_alloc();
+    AVPacket *taken = mSpare.empty() ? av_packet_alloc() : mSpare.back();
+    if (!mSpare.empty()) {
+        mSpare.pop_back();
+    }
     if (taken == nullptr) {
         return false;
     }
@@ -74,7 +80,7 @@ bool PacketDurations::pop(AVPacket *out) {
     AVPacket *next = mReady.front();
     mReady.pop_front();
     av_packet_move_ref(out, next);
-    av_packet_free(&next);
+    mSpare.push_back(next);  // blank now: the next push takes it
     return true;
 }
 

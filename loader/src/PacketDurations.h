@@ -42,6 +42,7 @@ private:
 
     std::vector<Held> mHeld;        // per track
     std::deque<AVPacket *> mReady;  // in the order they were released
+    std::vector<AVPacket *> mSpare;  // blank packets, kept for the next push
 };
 
 }  // namespace prplay

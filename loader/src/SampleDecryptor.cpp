@@ -36,7 +36,9 @@ SampleOutcome SampleDecryptor::decrypt(bool secure, const SampleEncryption &encr
                                        const uint8_t *data, uint32_t size, uint8_t *out) {
     SampleOutcome outcome;
     if (!encryption.encrypted) {
-        std::memcpy(out, data, size);
+        if (out != data) {
+            std::memcpy(out, data, size);
+        }
         return outcome;
     }
     if (encryption.scheme != kSchemeCenc) {
@@ -53,6 +55,10 @@ SampleOutcome SampleDecryptor::decrypt(bool secure, const SampleEncryption &encr
         return outcome;
     }
 
+    // The plugin has read the whole sample before the secure buffer is
+    // read back into `out`; in normal memory, decrypting in place gets an
+    // output buffer of its own, as the framework never hands the plugin
+    // overlapping source and destination.
     void *dst = out;
     if (secure) {
         dst = secureBuffer(size);
@@ -61,6 +67,8 @@ SampleOutcome SampleDecryptor::decrypt(bool secure, const SampleEncryption &encr
             outcome.status = android::NO_MEMORY;
             return outcome;
         }
+    } else if (out == data) {
+        dst = scratch(size);
     }
     outcome.status = callDecrypt(secure, encryption, data, size, dst);
     if (outcome.status == 0 && size != 0) {
@@ -76,6 +84,9 @@ SampleOutcome SampleDecryptor::decrypt(bool secure, const SampleEncryption &encr
     if (secure && !swtrusted::readSecureBuffer(dst, 0, out, size)) {
         outcome.kind = SampleOutcome::kFailed;
         return outcome;
+    }
+    if (!secure && dst != out) {
+        std::memcpy(out, dst, size);
     }
     outcome.kind = SampleOutcome::kDecrypted;
     return outcome;
@@ -93,6 +104,13 @@ int32_t SampleDecryptor::callDecrypt(bool secure, const SampleEncryption &encryp
                            android::CryptoPlugin::kMode_AES_CTR, android::CryptoPlugin::Pattern{},
                            data, layout->data(), static_cast<uint32_t>(layout->size()), dst,
                            nullptr);
+}
+
+uint8_t *SampleDecryptor::scratch(uint32_t size) {
+    if (mScratch.size() < size || mScratch.empty()) {
+        mScratch.resize(size < 4096 ? 4096 : size);
+    }
+    return mScratch.data();
 }
 
 void *SampleDecryptor::secureBuffer(uint32_t size) {

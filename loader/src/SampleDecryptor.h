@@ -34,7 +34,7 @@ public:
     SampleDecryptor &operator=(const SampleDecryptor &) = delete;
 
     // decrypt writes the `size` clear bytes of the sample at `data` to
-    // `out` (which may not overlap `data`).
+    // `out`: `data` itself, or memory that does not overlap it.
     SampleOutcome decrypt(bool secure, const SampleEncryption &encryption, const uint8_t *data,
                           uint32_t size, uint8_t *out);
 
@@ -42,11 +42,13 @@ private:
     int32_t callDecrypt(bool secure, const SampleEncryption &encryption, const uint8_t *data,
                         uint32_t size, void *dst);
     void *secureBuffer(uint32_t size);
+    uint8_t *scratch(uint32_t size);
 
     android::CryptoPlugin &mPlugin;
     std::vector<android::CryptoPlugin::SubSample> mWholeSample;
     void *mSecure = nullptr;
     uint32_t mSecureSize = 0;
+    std::vector<uint8_t> mScratch;  // normal memory's output when decrypting in place
 };
 
 }  // namespace prplay

@@ -9,11 +9,20 @@
 # per round); prints each command's median wall time and peak memory (GNU
 # time's maximum resident set), then the ratios. A command that fails on a
 # file (shaka-packager does not read ffmpeg's progressive CENC) shows "-".
-#   bash scripts/bench-file.sh [RUNS]
+# With --linear it plays instead the same content at about 60 MB and at
+# ten times that (the source looped), both files, and prints how time and
+# peak memory grow: the time ratio over the size ratio, and the peak
+# memory ratio.
+#   bash scripts/bench-file.sh [--linear] [RUNS]
 # PR_BENCH_FILE_BUILD_DIR names another build directory than
 # build/host-release; the files are made once, in its bench-file folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+linear=false
+if [ "${1:-}" = --linear ]; then
+    linear=true
+    shift
+fi
 runs=${1:-5}
 build=${PR_BENCH_FILE_BUILD_DIR:-build/host-release}
 shaka=/usr/local/bin/shaka-packager
@@ -32,10 +41,21 @@ if [ ! -s "$work/protected.mp4" ]; then
     ffmpeg -v error -y -i "$work/clear.mp4" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
         -encryption_key "$key" -encryption_kid "$kid" "$work/protected.mp4"
 fi
-if [ ! -s "$work/fragmented.mp4" ]; then
-    "$shaka" "in=$work/clear.mp4,stream=video,output=$work/fragmented.mp4" \
+# A fragmented single-file package of the video of clear file $1, as $2.
+package() {
+    "$shaka" "in=$1,stream=video,output=$2" \
         --enable_raw_key_encryption --keys "label=:key_id=$kid:key=$key" \
         --protection_scheme cenc --protection_systems PlayReady --clear_lead 0 >/dev/null 2>&1
+}
+if [ ! -s "$work/fragmented.mp4" ]; then
+    package "$work/clear.mp4" "$work/fragmented.mp4"
+fi
+if $linear && [ ! -s "$work/fragmented-long.mp4" ]; then
+    # Ten times the content: the source played ten times over.
+    ffmpeg -v error -y -stream_loop 9 -i "$work/clear.mp4" -map 0 -c copy "$work/clear-long.mp4"
+    ffmpeg -v error -y -i "$work/clear-long.mp4" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
+        -encryption_key "$key" -encryption_kid "$kid" "$work/protected-long.mp4"
+    package "$work/clear-long.mp4" "$work/fragmented-long.mp4"
 fi
 
 # Each measured command: a name (file_tool) and its command line, split
@@ -44,16 +64,26 @@ prplay="$build/loader/prplay --plugin $build/libprcryptoplugin.so --quiet --key 
 remux="ffmpeg -v error -y -i $work/clear.mp4 -c copy"
 ffmpeg_decrypt="ffmpeg -v error -y -decryption_key $key"
 shaka_decrypt="--enable_raw_key_decryption --keys key_id=$kid:key=$key"
-declare -A commands=(
-    [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
-    [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
-    [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
-    [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
-    [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
-    [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
-    [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
-    [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
-)
+declare -A commands
+if $linear; then
+    commands=(
+        [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
+        [progressive_long]="$prplay $work/protected-long.mp4 -o $work/out-prplay.mp4"
+        [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
+        [fragmented_long]="$prplay $work/fragmented-long.mp4 -o $work/out-prplay.mp4"
+    )
+else
+    commands=(
+        [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
+        [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
+        [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
+        [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
+        [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
+        [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
+        [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
+        [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
+    )
+fi
 
 # One line per run of a command in $work/times-NAME: wall seconds and peak
 # KiB, or "failed".
@@ -108,6 +138,30 @@ ratio() {
     fi
 }
 
+megabytes() { echo $(($(stat -c %s "$1") / 1000000)); }
+if $linear; then
+    echo "$runs interleaved runs of each, medians, $(nproc) cores"
+    printf '%-36s %28s %28s\n' "prplay: wall time, peak memory" "progressive" "fragmented"
+    printf '%-36s %8s%s %8s%s\n' "$(megabytes "$work/protected.mp4") MB" "" \
+        "$(show progressive_prplay)" "" "$(show fragmented_prplay)"
+    printf '%-36s %8s%s %8s%s\n' "$(megabytes "$work/protected-long.mp4") MB" "" \
+        "$(show progressive_long)" "" "$(show fragmented_long)"
+    # The time ratio over the size ratio: 1 when the cost grows linearly.
+    growth() {
+        local short=$1 long=$2 sizes
+        sizes=$(echo "$(stat -c %s "$3") / $(stat -c %s "$4")" | bc -l)
+        printf '%12.2f' "$(echo "$(wall "$long") / $(wall "$short") / $sizes" | bc -l)"
+    }
+    memory() { printf '%12.2f' "$(echo "$(peak "$2") / $(peak "$1")" | bc -l)"; }
+    printf '%-36s %12s %12s   %s\n' "ratio (long / short)" "progressive" "fragmented" "goal"
+    printf '%-36s %s %s   %s\n' "time ratio / size ratio" \
+        "$(growth progressive_prplay progressive_long "$work/protected-long.mp4" "$work/protected.mp4")" \
+        "$(growth fragmented_prplay fragmented_long "$work/fragmented-long.mp4" "$work/fragmented.mp4")" \
+        "0.9-1.1"
+    printf '%-36s %s %s   %s\n' "peak memory ratio" "$(memory progressive_prplay progressive_long)" \
+        "$(memory fragmented_prplay fragmented_long)" "<= 1.1"
+    exit 0
+fi
 echo "progressive: $(($(stat -c %s "$work/protected.mp4") / 1000000)) MB made by ffmpeg (video and audio);" \
     "fragmented: $(($(stat -c %s "$work/fragmented.mp4") / 1000000)) MB made by shaka-packager (video)"
 echo "$runs interleaved runs of each, medians, $(nproc) cores"

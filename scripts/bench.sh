@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a release configuration with the benchmarks into build/bench, runs
+# Builds the preset bench (release, the benchmarks) into build/bench, runs
 # them and prints the plugin's ratios against memcpy, the raw cipher and its
 # own compiled-out logging, all from the one run.
 #   scripts/bench.sh          full run: 5 repetitions, interleaved, medians
@@ -21,8 +21,7 @@ case "${1:-}" in
 esac
 
 build=${PR_BENCH_BUILD_DIR:-build/bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPR_BUILD_BENCHMARKS=ON \
-    -DBUILD_TESTING=OFF -DPR_BUILD_LOADER=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target prbench
 
 if [ "$mode" = smoke ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (build/fuzz, clang, libFuzzer with the address
-# and undefined-behaviour sanitizers), replays the regression inputs and
-# runs the four targets in parallel: init_data, decrypt_args, xml_field
+# Builds the fuzz targets (the preset fuzz into build/fuzz: clang, libFuzzer
+# with the address and undefined-behaviour sanitizers), replays the
+# regression inputs and runs the four targets in parallel: init_data,
+# decrypt_args, xml_field
 # (the plugin's input surfaces) and loader_mp4 (MP4 files through the
 # loader into the plugin).
 #
@@ -43,8 +44,7 @@ done
 
 # Configured every time, so that a build directory from before the loader
 # target gets the loader too.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPR_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DPR_BUILD_LOADER=ON -DPR_WERROR=ON >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 build=$(cd "$build" && pwd)
 PR_FUZZ_BUILD_DIR=$build scripts/make-fuzz-seeds.sh "$build/seeds"

@@ -2,9 +2,8 @@
 # Builds the fuzz targets (the preset fuzz into build/fuzz: clang, libFuzzer
 # with the address and undefined-behaviour sanitizers), replays the
 # regression inputs and runs the four targets in parallel: init_data,
-# decrypt_args, xml_field
-# (the plugin's input surfaces) and loader_mp4 (MP4 files through the
-# loader into the plugin).
+# decrypt_args, xml_field (the plugin's input surfaces) and loader_mp4 (MP4
+# files through the loader into the plugin).
 #
 #   scripts/fuzz.sh [SECONDS]          each target for SECONDS (default 60)
 #   scripts/fuzz.sh --smoke            CI: each target for 45 s

@@ -4,16 +4,15 @@
 # builders, and OUT/loader_mp4: small CENC MP4s made here with ffmpeg
 # (progressive, +faststart, fragmented) and shaka-packager (fragmented,
 # with a PlayReady pssh), and copies of them with one senc, trun, saiz or
-# stsz field edited. Configures the fuzz build (build/fuzz, clang) and
-# builds the generators there.
+# stsz field edited. Configures the fuzz build (the preset fuzz, into
+# build/fuzz) and builds the generators there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${PR_FUZZ_BUILD_DIR:-build/fuzz}
 out=${1:-$build/seeds}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPR_BUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DPR_BUILD_LOADER=ON -DPR_WERROR=ON >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target prfuzz_seeds prfuzz_mp4_edits >/dev/null
 rm -rf "$out"
 "$build/fuzz/prfuzz_seeds" "$out"

@@ -66,6 +66,44 @@ void visitInitInfo(const AVFormatContext &context, Visit visit) {
     }
 }
 
+// What the header (the media header, else the movie's or the movie
+// extends header's) declares a stream lasts, in its time base; 0 when it
+// declares nothing.
+int64_t headerDuration(const AVFormatContext &context, const AVStream &stream) {
+    if (stream.duration > 0 && stream.duration != AV_NOPTS_VALUE) {
+        return stream.duration;
+    }
+    if (context.duration > 0 && context.duration != AV_NOPTS_VALUE) {
+        return av_rescale_q(context.duration, AV_TIME_BASE_Q, stream.time_base);
+    }
+    return 0;
+}
+
+// Whether a sample entry gave a stream what the muxer and the decode probe
+// need: its codec, its configuration record, and its picture size or its
+// sample rate and channels.
+bool described(const AVCodecParameters &codec) {
+    if (codec.codec_id == AV_CODEC_ID_NONE || codec.extradata_size <= 0) {
+        return false;
+    }
+    if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
+        return codec.width > 0 && codec.height > 0;
+    }
+    if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
+        return codec.sample_rate > 0 && codec.ch_layout.nb_channels > 0;
+    }
+    return false;
+}
+
+bool sampleEntriesSuffice(const AVFormatContext &context) {
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        if (!described(*context.streams[i]->codecpar)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // The bytes of an input held in memory, read through libavformat's I/O.
@@ -258,10 +296,25 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
         *error = name + " is not an MP4 file (it reads as " + mContext->iformat->name + ")";
         return false;
     }
-    result = avformat_find_stream_info(mContext, nullptr);
-    if (result < 0) {
-        *error = "cannot read the tracks of " + name + ": " + errorText(result);
-        return false;
+    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
+        mDeclaredDurations.push_back(headerDuration(*mContext, *mContext->streams[i]));
+    }
+    // Probing decodes packets until it has what it looks for, which
+    // encrypted ones never give: up to its limit of megabytes.
+    if (!sampleEntriesSuffice(*mContext)) {
+        result = avformat_find_stream_info(mContext, nullptr);
+        if (result < 0) {
+            *error = "cannot read the tracks of " + name + ": " + errorText(result);
+            return false;
+        }
+    }
+    // The demuxer keeps a pixel aspect box on the stream; the muxer writes
+    // one from the codec parameters.
+    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
+        AVStream &stream = *mContext->streams[i];
+        if (stream.codecpar->sample_aspect_ratio.num == 0) {
+            stream.codecpar->sample_aspect_ratio = stream.sample_aspect_ratio;
+        }
     }
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {
         const AVCodecParameters &codec = *mContext->streams[i]->codecpar;

@@ -103,15 +103,14 @@ bool TrackCompleteness::samplesMissing(int track, std::string *problem) const {
 // its declared duration (the movie extends header's, or the segment
 // index's) still tells that fragments are missing.
 bool TrackCompleteness::durationMissing(int track, std::string *problem) const {
-    const AVFormatContext &context = *mInput.context();
-    const AVStream &stream = *context.streams[track];
+    const AVStream &stream = *mInput.context()->streams[track];
     const Arrived &arrived = mArrived[track];
-    if (!mInput.fragmented() || stream.duration <= 0 || stream.duration == AV_NOPTS_VALUE ||
-        context.duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+    const int64_t declared = mInput.declaredDuration(track);
+    if (!mInput.fragmented() || declared <= 0) {
         return false;
     }
     const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-    const int64_t declaredEnd = saturatingAdd(start, stream.duration);
+    const int64_t declaredEnd = saturatingAdd(start, declared);
     const int64_t arrivedEnd =
         arrived.latest != INT64_MIN ? saturatingAdd(arrived.latest, arrived.longest) : start;
     // One more packet's worth is rounding: edit lists and priming trim the
@@ -123,7 +122,7 @@ bool TrackCompleteness::durationMissing(int track, std::string *problem) const {
     char text[128];
     std::snprintf(text, sizeof text, ": the input ends at %.2f s of the %.2f s the file declares",
                   static_cast<double>(saturatingSubtract(arrivedEnd, start)) * unit,
-                  static_cast<double>(stream.duration) * unit);
+                  static_cast<double>(declared) * unit);
     *problem = trackName(track) + text + " (" + std::to_string(arrived.samples) + " samples arrived)";
     return true;
 }

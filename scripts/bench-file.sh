@@ -7,8 +7,11 @@
 # AAC) and a fragmented single-file package made by shaka-packager from its
 # video (cenc, PlayReady pssh). The runs are interleaved (every command once
 # per round); prints each command's median wall time and peak memory (GNU
-# time's maximum resident set), then the ratios. A command that fails on a
-# file (shaka-packager does not read ffmpeg's progressive CENC) shows "-".
+# time's maximum resident set), then the ratios, and prplay's processor
+# time (user and system) over the remux's: the remux never waits for its
+# output to reach the disk, prplay does before its rename. A command that
+# fails on a file (shaka-packager does not read ffmpeg's progressive CENC)
+# shows "-".
 # With --linear it plays instead the same content at about 60 MB and at
 # ten times that (the source looped), both files, and prints how time and
 # peak memory grow: the time ratio over the size ratio, and the peak
@@ -85,19 +88,20 @@ else
     )
 fi
 
-# One line per run of a command in $work/times-NAME: wall seconds and peak
-# KiB, or "failed".
+# One line per run of a command in $work/times-NAME: wall seconds, peak
+# KiB and processor seconds, or "failed".
 for name in "${!commands[@]}"; do
     : >"$work/times-$name"
 done
 # The wall time is taken around GNU time, whose own is in 10 ms steps.
 measure() {
-    local sample=$work/sample start end
+    local sample=$work/sample start end kib user system
     start=$(date +%s.%N)
     # shellcheck disable=SC2086 # the command line splits into its words
-    if /usr/bin/time -f '%M' -o "$sample" ${commands[$1]} >/dev/null 2>&1; then
+    if /usr/bin/time -f '%M %U %S' -o "$sample" ${commands[$1]} >/dev/null 2>&1; then
         end=$(date +%s.%N)
-        echo "$(echo "$end - $start" | bc) $(cat "$sample")" >>"$work/times-$1"
+        read -r kib user system <"$sample"
+        echo "$(echo "$end - $start" | bc) $kib $(echo "$user + $system" | bc)" >>"$work/times-$1"
     else
         echo failed >>"$work/times-$1"
     fi
@@ -116,6 +120,7 @@ median() {
 }
 wall() { median "$1" 1; }
 peak() { median "$1" 2; }
+cpu() { median "$1" 3; }
 
 show() {
     local seconds kib
@@ -127,10 +132,11 @@ show() {
         printf '%9.3f s %6.1f MiB' "$seconds" "$(echo "$kib / 1024" | bc -l)"
     fi
 }
+# The ratio of two commands' medians: of wall time, or of what $3 names.
 ratio() {
     local a b
-    a=$(wall "$1")
-    b=$(wall "$2")
+    a=$("${3:-wall}" "$1")
+    b=$("${3:-wall}" "$2")
     if [ -z "$a" ] || [ -z "$b" ]; then
         printf '%12s' "-"
     else
@@ -174,6 +180,9 @@ done
 printf '%-36s %12s %12s   %s\n' "ratio (wall)" "progressive" "fragmented" "goal"
 printf '%-36s %s %s   %s\n' "prplay / plain remux" "$(ratio progressive_prplay progressive_remux)" \
     "$(ratio fragmented_prplay fragmented_remux)" "<= 1.10"
+printf '%-36s %s %s   %s\n' "prplay / plain remux, processor time" \
+    "$(ratio progressive_prplay progressive_remux cpu)" \
+    "$(ratio fragmented_prplay fragmented_remux cpu)" "-"
 printf '%-36s %s %s   %s\n' "prplay / ffmpeg decrypting" "$(ratio progressive_prplay progressive_ffmpeg)" \
     "$(ratio fragmented_prplay fragmented_ffmpeg)" "<= 0.35"
 printf '%-36s %s %s   %s\n' "prplay / shaka-packager decrypting" \

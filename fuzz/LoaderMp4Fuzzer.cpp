@@ -3,20 +3,22 @@
 // ID, one plugin from the library's factory, and every packet through the
 // loader's SampleRoad (description, completeness count, layout check,
 // decrypt into normal memory or a secure buffer of the software client, as
-// the plugin asks per track). Properties: an admitted sample's subsamples
-// add up to it; decrypt gets a layout of exactly the sample and answers its
-// size or a defined failure status; guard bytes after the sample stay
-// untouched in normal memory and in the secure buffer; a sample that is not
+// the plugin asks per track; in the sample's own buffer as Player does, or
+// into separate memory). Properties: an admitted sample's subsamples add up
+// to it; decrypt gets a layout of exactly the sample and answers its size
+// or a defined failure status; guard bytes around separate output and past
+// the sample in the secure buffer stay untouched, and so does the source
+// of separate output; a sample that is not
 // sent reaches nothing; a licensed 'cenc' sample that one trusted call
 // takes is decrypted, and equals the independent CENC computation;
 // destroying the plugin releases every trusted context.
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include "FuzzSupport.h"
@@ -42,6 +44,7 @@ using namespace fuzzsupport;
 constexpr size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0x5a;
 constexpr uint32_t kSchemeCenc = 0x63656e63;  // 'cenc'
+constexpr size_t kMaxDemuxerAllocation = 64u << 20;
 
 android::CryptoFactory *gFactory = nullptr;
 
@@ -188,8 +191,11 @@ private:
     int mCalls = 0;
 };
 
+// Player decrypts each sample in its own buffer; SampleRoad also writes to
+// separate memory, where the plugin writes straight into the guarded
+// output. Every other sample takes that way.
 void playSample(prplay::SampleRoad &road, WatchedPlugin &watched, const AVPacket &packet,
-                const SampleEncryption &encryption) {
+                const SampleEncryption &encryption, bool inPlace) {
     const auto size = static_cast<uint32_t>(packet.size);
     const int track = packet.stream_index;
     FUZZ_CHECK(encryption.ivSize == 8 || encryption.ivSize == 16);
@@ -198,15 +204,19 @@ void playSample(prplay::SampleRoad &road, WatchedPlugin &watched, const AVPacket
                            static_cast<uint32_t>(encryption.subSamples.size())) == size);
     describe(packet, encryption, road.secure(track));
 
-    // An exactly sized copy: a read past the sample is an overflow.
-    const Bytes sample(packet.data, packet.data + size);
-    Bytes out(kGuard + size + kGuard, kGuardByte);
+    // An exactly sized copy: a read past the sample, or a write past it in
+    // place, is an overflow.
+    Bytes sample(packet.data, packet.data + size);
+    Bytes out(inPlace ? 0 : kGuard + size + kGuard, kGuardByte);
+    uint8_t *clearBytes = inPlace ? sample.data() : out.data() + kGuard;
     watched.expectSample(size);
     const int callsBefore = watched.calls();
-    const SampleOutcome outcome =
-        road.decrypt(track, encryption, sample.data(), size, out.data() + kGuard);
-    FUZZ_CHECK(allEqual(out.data(), out.data() + kGuard, kGuardByte));
-    FUZZ_CHECK(allEqual(out.data() + kGuard + size, out.data() + out.size(), kGuardByte));
+    const SampleOutcome outcome = road.decrypt(track, encryption, sample.data(), size, clearBytes);
+    if (!inPlace) {
+        FUZZ_CHECK(allEqual(out.data(), out.data() + kGuard, kGuardByte));
+        FUZZ_CHECK(allEqual(out.data() + kGuard + size, out.data() + out.size(), kGuardByte));
+        FUZZ_CHECK(std::equal(sample.begin(), sample.end(), packet.data));
+    }
     FUZZ_CHECK(outcome.kind != SampleOutcome::kClear);
     if (outcome.kind == SampleOutcome::kUndecryptable) {
         FUZZ_CHECK(watched.calls() == callsBefore);
@@ -225,8 +235,9 @@ void playSample(prplay::SampleRoad &road, WatchedPlugin &watched, const AVPacket
         FUZZ_CHECK(outcome.kind == SampleOutcome::kDecrypted);
     }
     if (key >= 0 && outcome.kind == SampleOutcome::kDecrypted) {
-        const Bytes clear(out.begin() + kGuard, out.begin() + kGuard + size);
-        FUZZ_CHECK(clear == encryptSample(licensedKey(key), encryption.iv, layout, sample));
+        const Bytes encrypted(packet.data, packet.data + size);
+        const Bytes clear(clearBytes, clearBytes + size);
+        FUZZ_CHECK(clear == encryptSample(licensedKey(key), encryption.iv, layout, encrypted));
     }
 }
 
@@ -237,12 +248,14 @@ void play(prplay::Mp4Input &input, CryptoPlugin &plugin) {
     FUZZ_CHECK(packet != nullptr);
     SampleEncryption encryption;
     std::string error;
+    bool inPlace = true;
     while (input.readPacket(packet.get(), &error)) {
         if (!road.admit(*packet, &encryption, &error)) {
             return;  // prplay stops here: an input error
         }
         if (encryption.encrypted) {
-            playSample(road, watched, *packet, encryption);
+            playSample(road, watched, *packet, encryption, inPlace);
+            inPlace = !inPlace;
         }
         av_packet_unref(packet.get());
     }
@@ -256,6 +269,11 @@ void play(prplay::Mp4Input &input, CryptoPlugin &plugin) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     quietLog();
     av_log_set_level(AV_LOG_QUIET);
+    // libavformat sizes some tables by the counts a file declares, up to
+    // 2 GiB at once, and fails cleanly when an allocation is refused. An
+    // input of a few KB needs far less: the limit keeps such inputs from
+    // running the fuzzer out of memory.
+    av_max_alloc(kMaxDemuxerAllocation);
     gFactory = createCryptoFactory();
     FUZZ_CHECK(gFactory != nullptr);
     return 0;

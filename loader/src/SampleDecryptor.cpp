@@ -36,7 +36,7 @@ SampleOutcome SampleDecryptor::decrypt(bool secure, const SampleEncryption &encr
                                        const uint8_t *data, uint32_t size, uint8_t *out) {
     SampleOutcome outcome;
     if (!encryption.encrypted) {
-        if (out != data) {
+        if (out != data && size != 0) {
             std::memcpy(out, data, size);
         }
         return outcome;
@@ -85,7 +85,8 @@ SampleOutcome SampleDecryptor::decrypt(bool secure, const SampleEncryption &encr
         outcome.kind = SampleOutcome::kFailed;
         return outcome;
     }
-    if (!secure && dst != out) {
+    // An empty sample may come without any buffer at all.
+    if (!secure && dst != out && size != 0) {
         std::memcpy(out, dst, size);
     }
     outcome.kind = SampleOutcome::kDecrypted;

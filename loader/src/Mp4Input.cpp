@@ -308,6 +308,9 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
             return false;
         }
     }
+    // Probing reads on, and a track box further into the file adds a
+    // stream: its header said nothing before.
+    mDeclaredDurations.resize(mContext->nb_streams, 0);
     // The demuxer keeps a pixel aspect box on the stream; the muxer writes
     // one from the codec parameters.
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {

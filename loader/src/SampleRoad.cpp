@@ -17,6 +17,13 @@ SampleRoad::SampleRoad(const Mp4Input &input, android::CryptoPlugin &plugin)
 
 bool SampleRoad::admit(const AVPacket &packet, SampleEncryption *encryption, std::string *error) {
     const int track = packet.stream_index;
+    // The demuxer adds a stream for a track box wherever it finds one, also
+    // after the tracks were set up: its samples have nowhere to go.
+    if (track < 0 || static_cast<size_t>(track) >= mInput.tracks().size()) {
+        *error = "a sample of stream " + std::to_string(track) +
+                 ", which the file declared after its tracks";
+        return false;
+    }
     if (!Mp4Input::describe(packet, encryption)) {
         *error = "track " + std::to_string(track) + ": unreadable encryption data";
         return false;

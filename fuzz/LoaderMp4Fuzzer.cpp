@@ -44,7 +44,7 @@ using namespace fuzzsupport;
 constexpr size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0x5a;
 constexpr uint32_t kSchemeCenc = 0x63656e63;  // 'cenc'
-constexpr size_t kMaxDemuxerAllocation = 64u << 20;
+constexpr size_t kMaxDemuxerAllocation = 1u << 20;
 
 android::CryptoFactory *gFactory = nullptr;
 
@@ -271,8 +271,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     av_log_set_level(AV_LOG_QUIET);
     // libavformat sizes some tables by the counts a file declares, up to
     // 2 GiB at once, and fails cleanly when an allocation is refused. An
-    // input of a few KB needs far less: the limit keeps such inputs from
-    // running the fuzzer out of memory.
+    // input of a few KB needs far less than 1 MiB at once: the limit keeps
+    // such inputs from running the fuzzer out of memory, and from spending
+    // minutes growing tables that the address sanitizer's realloc copies
+    // at every step.
     av_max_alloc(kMaxDemuxerAllocation);
     gFactory = createCryptoFactory();
     FUZZ_CHECK(gFactory != nullptr);

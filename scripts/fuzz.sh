@@ -130,8 +130,11 @@ done
 for target in "${targets[@]}"; do
     executions=$(cat "$build/logs/$target"/fuzz-*.log |
         sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
-    crashes=$(find "$build/artifacts/$target" -type f | wc -l)
-    echo "fuzz $target: $executions executions, $crashes crashing inputs," \
+    # Inputs slower than 10 s are kept beside the crashes, but only
+    # reported: libFuzzer goes on after them.
+    crashes=$(find "$build/artifacts/$target" -type f ! -name 'slow-unit-*' | wc -l)
+    slow=$(find "$build/artifacts/$target" -type f -name 'slow-unit-*' | wc -l)
+    echo "fuzz $target: $executions executions, $crashes crashing inputs, $slow slow inputs," \
         "corpus $(find "$build/corpus/$target" -type f | wc -l)"
     if [[ $crashes != 0 ]]; then
         status=1

@@ -17,10 +17,6 @@ namespace {
 // Names tried before giving up; a clash needs the same random suffix.
 constexpr int kAttempts = 100;
 
-// How much is written before its write-back starts: large enough for few
-// calls, small enough that commit's fsync finds little left.
-constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
-
 // ".out.mp4.k3x9q2" beside "out.mp4": hidden, and plainly whose it is.
 std::string temporaryName(const std::string &target, std::random_device &random) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -89,28 +85,19 @@ int PendingFile::write(const uint8_t *bytes, size_t size) {
         }
         done += static_cast<size_t>(written);
     }
-    mWritten += size;
-    if (mWritten - mWrittenBack >= kWriteBackStep) {
-        // Asks the kernel to start writing, without waiting; the muxer
-        // writes front to back but for a few header fields, and commit's
-        // fsync still covers everything. A kernel without the call only
-        // leaves all the waiting to fsync.
-        sync_file_range(mFd, static_cast<off64_t>(mWrittenBack),
-                        static_cast<off64_t>(mWritten - mWrittenBack), SYNC_FILE_RANGE_WRITE);
-        mWrittenBack = mWritten;
-    }
     return 0;
 }
 
 bool PendingFile::commit(std::string *error) {
-    // On disk before the rename, so that a crash leaves the old file or
-    // the whole new one under the name, never an empty one.
-    const bool synced = fsync(mFd) == 0;
-    const int syncError = errno;
+    // No fsync, as for any program that writes a file: the name gets the
+    // whole outcome or keeps what it had, and durability across a power
+    // loss is the file system's (ext4 by default writes out a file renamed
+    // over another before the rename commits). Waiting for the disk would
+    // cost a third of the run.
     const bool closed = close(mFd) == 0;
     mFd = -1;
-    if (!synced || !closed) {
-        *error = std::strerror(synced ? errno : syncError);
+    if (!closed) {
+        *error = std::strerror(errno);
         discard();
         return false;
     }

@@ -25,12 +25,9 @@ public:
     // The open temporary file, for seeking and its size.
     int fd() const { return mFd; }
     // write appends or overwrites `size` bytes at the file's offset; an
-    // errno value, or 0. Every few MiB it starts their write-back, so
-    // that the disk writes while the run goes on and commit's fsync only
-    // waits for the last of them.
+    // errno value, or 0.
     int write(const uint8_t *bytes, size_t size);
-    // commit puts the written bytes on disk and renames the file over the
-    // target. False with the reason, the temporary file then removed.
+    // commit closes the file and renames it over the target. False with the reason, the temporary file then removed.
     bool commit(std::string *error);
     // discard closes and removes the temporary file; the target keeps what
     // it had. Calling it again does nothing.
@@ -42,8 +39,6 @@ private:
     std::string mTarget;
     std::string mTemporary;
     int mFd;
-    uint64_t mWrittenBack = 0;  // bytes from the start whose write-back began
-    uint64_t mWritten = 0;      // bytes written, wherever they went
     bool mSettled = false;  // committed or discarded
 };
 

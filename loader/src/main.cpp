@@ -19,6 +19,7 @@ extern "C" {
 #include "PlayFile.h"
 #include "PluginLibrary.h"
 #include "host_log.h"
+#include "trusted_client_control.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ int main(int argc, char **argv) {
     }
     hostlog::setMinPriority(options.minPriority);
     av_log_set_level(AV_LOG_FATAL);  // prplay reports problems in its own words
+    // The software client's record of calls is for tests; kept, it would
+    // grow with every sample played.
+    swtrusted::setJournalEnabled(false);
 
     std::vector<ContentKey> keys;
     if (!collectKeys(options, &keys, &error)) {

@@ -160,6 +160,7 @@ int64_t seekChain(void *opaque, int64_t, int whence) {
 // A local file, read through libavformat's I/O.
 struct Mp4Input::LocalFile {
     int fd;
+    uint64_t position = 0;  // of the next read
     ~LocalFile() {
         if (fd >= 0) {
             close(fd);
@@ -170,23 +171,47 @@ struct Mp4Input::LocalFile {
 namespace {
 
 // The 64-bit calls keep offsets past 2 GiB right on 32-bit ARM.
+// How much of a read of `size` bytes into `buffer` from file offset
+// `position` to ask for. Some processors' string copy (AMD's), which the
+// kernel copies reads with, is several times slower when the destination
+// lies 1 to 63 bytes past the source within a page. libavformat fills its
+// buffer from the same address each time, so a read that ends where the
+// next one starts at the buffer's own offset within a page makes every
+// later copy a fast one, for at most a page less in this read.
+size_t alignedReadLength(const uint8_t *buffer, uint64_t position, size_t size) {
+    constexpr size_t kPage = 4096;
+    if (size <= 2 * kPage) {
+        return size;
+    }
+    const uint64_t past = (position + size - reinterpret_cast<uintptr_t>(buffer)) % kPage;
+    return size - static_cast<size_t>(past);
+}
+
 int readLocalFile(void *opaque, uint8_t *buffer, int size) {
-    const int fd = static_cast<Mp4Input::LocalFile *>(opaque)->fd;
+    auto *file = static_cast<Mp4Input::LocalFile *>(opaque);
+    const size_t wanted = alignedReadLength(buffer, file->position, static_cast<size_t>(size));
     ssize_t count;
     do {
-        count = read(fd, buffer, static_cast<size_t>(size));
+        count = read(file->fd, buffer, wanted);
     } while (count < 0 && errno == EINTR);
+    if (count > 0) {
+        file->position += static_cast<uint64_t>(count);
+    }
     return count > 0 ? static_cast<int>(count) : count == 0 ? AVERROR_EOF : AVERROR(errno);
 }
 
 int64_t seekLocalFile(void *opaque, int64_t offset, int whence) {
-    const int fd = static_cast<Mp4Input::LocalFile *>(opaque)->fd;
+    auto *file = static_cast<Mp4Input::LocalFile *>(opaque);
     if ((whence & AVSEEK_SIZE) != 0) {
         struct stat64 info {};
-        return fstat64(fd, &info) == 0 ? info.st_size : AVERROR(errno);
+        return fstat64(file->fd, &info) == 0 ? info.st_size : AVERROR(errno);
     }
-    const off64_t position = lseek64(fd, offset, whence & ~AVSEEK_FORCE);
-    return position < 0 ? AVERROR(errno) : position;
+    const off64_t position = lseek64(file->fd, offset, whence & ~AVSEEK_FORCE);
+    if (position < 0) {
+        return AVERROR(errno);
+    }
+    file->position = static_cast<uint64_t>(position);
+    return position;
 }
 
 // Large reads: a whole file takes a few hundred calls instead of tens of

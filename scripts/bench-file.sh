@@ -8,14 +8,16 @@
 # video (cenc, PlayReady pssh). The runs are interleaved (every command once
 # per round); prints each command's median wall time and peak memory (GNU
 # time's maximum resident set), then the ratios, and prplay's processor
-# time (user and system) over the remux's: the remux never waits for its
-# output to reach the disk, prplay does before its rename. A command that
-# fails on a file (shaka-packager does not read ffmpeg's progressive CENC)
-# shows "-".
-# With --linear it plays instead the same content at about 60 MB and at
-# ten times that (the source looped), both files, and prints how time and
-# peak memory grow: the time ratio over the size ratio, and the peak
-# memory ratio.
+# time (user and system) over the remux's: prplay's decode probe runs on a
+# second thread, so its wall time can be the lower. A command that fails on
+# a file (shaka-packager does not read ffmpeg's progressive CENC) shows "-".
+# With --linear it plays instead the same content at about 6 MB (the
+# source's first 4 s), 60 MB and ten times that (the source looped), both
+# files, beside the remux of the 60 MB and the long clear file, and prints
+# how time and peak memory grow: the time ratio over the size ratio; the
+# cost of each MB from 60 MB on over that of each MB from 6 MB to 60 MB,
+# which leaves out the start-up that every run pays once; and the peak
+# memory ratios of prplay and of the remux.
 #   bash scripts/bench-file.sh [--linear] [RUNS]
 # PR_BENCH_FILE_BUILD_DIR names another build directory than
 # build/host-release; the files are made once, in its bench-file folder.
@@ -53,27 +55,43 @@ package() {
 if [ ! -s "$work/fragmented.mp4" ]; then
     package "$work/clear.mp4" "$work/fragmented.mp4"
 fi
+# Clear file $1 protected both ways, as protected$2.mp4 and fragmented$2.mp4.
+protect() {
+    ffmpeg -v error -y -i "$1" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
+        -encryption_key "$key" -encryption_kid "$kid" "$work/protected$2.mp4"
+    package "$1" "$work/fragmented$2.mp4"
+}
 if $linear && [ ! -s "$work/fragmented-long.mp4" ]; then
     # Ten times the content: the source played ten times over.
     ffmpeg -v error -y -stream_loop 9 -i "$work/clear.mp4" -map 0 -c copy "$work/clear-long.mp4"
-    ffmpeg -v error -y -i "$work/clear-long.mp4" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
-        -encryption_key "$key" -encryption_kid "$kid" "$work/protected-long.mp4"
-    package "$work/clear-long.mp4" "$work/fragmented-long.mp4"
+    protect "$work/clear-long.mp4" -long
+fi
+if $linear && [ ! -s "$work/fragmented-tiny.mp4" ]; then
+    ffmpeg -v error -y -i "$work/clear.mp4" -map 0 -c copy -t 4 "$work/clear-tiny.mp4"
+    protect "$work/clear-tiny.mp4" -tiny
 fi
 
 # Each measured command: a name (file_tool) and its command line, split
-# into words where it runs (none of its paths holds a space).
+# into words where it runs (none of its paths holds a space). Each writes
+# an output of its own: replacing a file costs in proportion to its size.
 prplay="$build/loader/prplay --plugin $build/libprcryptoplugin.so --quiet --key $kid:$key"
 remux="ffmpeg -v error -y -i $work/clear.mp4 -c copy"
 ffmpeg_decrypt="ffmpeg -v error -y -decryption_key $key"
 shaka_decrypt="--enable_raw_key_decryption --keys key_id=$kid:key=$key"
 declare -A commands
 if $linear; then
+    long_remux="ffmpeg -v error -y -i $work/clear-long.mp4 -c copy"
     commands=(
+        [progressive_tiny]="$prplay $work/protected-tiny.mp4 -o $work/out-tiny.mp4"
         [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
-        [progressive_long]="$prplay $work/protected-long.mp4 -o $work/out-prplay.mp4"
+        [progressive_long]="$prplay $work/protected-long.mp4 -o $work/out-long.mp4"
+        [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
+        [progressive_long_remux]="$long_remux -map 0 $work/out-long-remux.mp4"
+        [fragmented_tiny]="$prplay $work/fragmented-tiny.mp4 -o $work/out-tiny.mp4"
         [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
-        [fragmented_long]="$prplay $work/fragmented-long.mp4 -o $work/out-prplay.mp4"
+        [fragmented_long]="$prplay $work/fragmented-long.mp4 -o $work/out-long.mp4"
+        [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
+        [fragmented_long_remux]="$long_remux -map 0:v $work/out-long-remux.mp4"
     )
 else
     commands=(
@@ -147,25 +165,49 @@ ratio() {
 megabytes() { echo $(($(stat -c %s "$1") / 1000000)); }
 if $linear; then
     echo "$runs interleaved runs of each, medians, $(nproc) cores"
-    printf '%-36s %28s %28s\n' "prplay: wall time, peak memory" "progressive" "fragmented"
-    printf '%-36s %8s%s %8s%s\n' "$(megabytes "$work/protected.mp4") MB" "" \
-        "$(show progressive_prplay)" "" "$(show fragmented_prplay)"
-    printf '%-36s %8s%s %8s%s\n' "$(megabytes "$work/protected-long.mp4") MB" "" \
-        "$(show progressive_long)" "" "$(show fragmented_long)"
+    printf '%-36s %28s %28s\n' "wall time, peak memory" "progressive" "fragmented"
+    row() { printf '%-36s %8s%s %8s%s\n' "$1" "" "$(show "progressive_$2")" "" "$(show "fragmented_$2")"; }
+    row "prplay, $(megabytes "$work/protected-tiny.mp4") MB" tiny
+    row "prplay, $(megabytes "$work/protected.mp4") MB" prplay
+    row "prplay, $(megabytes "$work/protected-long.mp4") MB" long
+    row "remux of the clear file, $(megabytes "$work/clear.mp4") MB" remux
+    row "remux of the clear file, $(megabytes "$work/clear-long.mp4") MB" long_remux
+    # Bytes of the input that prplay command $1 plays.
+    input_bytes() {
+        local file=${1%%_*} size=${1#*_}
+        [ "$file" = progressive ] && file=protected
+        case $size in
+            tiny | long) stat -c %s "$work/$file-$size.mp4" ;;
+            *) stat -c %s "$work/$file.mp4" ;;
+        esac
+    }
     # The time ratio over the size ratio: 1 when the cost grows linearly.
     growth() {
-        local short=$1 long=$2 sizes
-        sizes=$(echo "$(stat -c %s "$3") / $(stat -c %s "$4")" | bc -l)
-        printf '%12.2f' "$(echo "$(wall "$long") / $(wall "$short") / $sizes" | bc -l)"
+        local sizes
+        sizes=$(echo "$(input_bytes "$2") / $(input_bytes "$1")" | bc -l)
+        printf '%12.2f' "$(echo "$(wall "$2") / $(wall "$1") / $sizes" | bc -l)"
+    }
+    # Seconds per byte from $2 to $3 over seconds per byte from $1 to $2:
+    # 1 when each byte costs the same, whatever a run pays once.
+    marginal() {
+        local later earlier
+        later=$(echo "($(wall "$3") - $(wall "$2")) / ($(input_bytes "$3") - $(input_bytes "$2"))" | bc -l)
+        earlier=$(echo "($(wall "$2") - $(wall "$1")) / ($(input_bytes "$2") - $(input_bytes "$1"))" | bc -l)
+        printf '%12.2f' "$(echo "$later / $earlier" | bc -l)"
     }
     memory() { printf '%12.2f' "$(echo "$(peak "$2") / $(peak "$1")" | bc -l)"; }
-    printf '%-36s %12s %12s   %s\n' "ratio (long / short)" "progressive" "fragmented" "goal"
+    printf '%-36s %12s %12s   %s\n' "ratio (long / 60 MB)" "progressive" "fragmented" "goal"
     printf '%-36s %s %s   %s\n' "time ratio / size ratio" \
-        "$(growth progressive_prplay progressive_long "$work/protected-long.mp4" "$work/protected.mp4")" \
-        "$(growth fragmented_prplay fragmented_long "$work/fragmented-long.mp4" "$work/fragmented.mp4")" \
+        "$(growth progressive_prplay progressive_long)" "$(growth fragmented_prplay fragmented_long)" \
         "0.9-1.1"
+    printf '%-36s %s %s   %s\n' "cost per MB from 60 MB / to 60 MB" \
+        "$(marginal progressive_tiny progressive_prplay progressive_long)" \
+        "$(marginal fragmented_tiny fragmented_prplay fragmented_long)" "0.9-1.1"
     printf '%-36s %s %s   %s\n' "peak memory ratio" "$(memory progressive_prplay progressive_long)" \
         "$(memory fragmented_prplay fragmented_long)" "<= 1.1"
+    printf '%-36s %s %s   %s\n' "remux: peak memory ratio" \
+        "$(memory progressive_remux progressive_long_remux)" \
+        "$(memory fragmented_remux fragmented_long_remux)" "-"
     exit 0
 fi
 echo "progressive: $(($(stat -c %s "$work/protected.mp4") / 1000000)) MB made by ffmpeg (video and audio);" \

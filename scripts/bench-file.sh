@@ -11,13 +11,14 @@
 # time (user and system) over the remux's: prplay's decode probe runs on a
 # second thread, so its wall time can be the lower. A command that fails on
 # a file (shaka-packager does not read ffmpeg's progressive CENC) shows "-".
-# With --linear it plays instead the same content at about 6 MB (the
-# source's first 4 s), 60 MB and ten times that (the source looped), both
-# files, beside the remux of the 60 MB and the long clear file, and prints
-# how time and peak memory grow: the time ratio over the size ratio; the
-# cost of each MB from 60 MB on over that of each MB from 6 MB to 60 MB,
-# which leaves out the start-up that every run pays once; and the peak
-# memory ratios of prplay and of the remux.
+# With --linear it plays instead the same content at about 60 MB, five
+# times and ten times that (the source looped), both files, beside the
+# remux of the clear files of those lengths, and prints how time and peak
+# memory grow: the time ratio over the size ratio (10 x against 60 MB);
+# the cost of each MB from 5 x to 10 x over that of each MB from 60 MB to
+# 5 x, which leaves out what every run pays once, start-up and the decode
+# probe; prplay over the remux at ten times; and the peak memory ratios of
+# prplay and of the remux.
 #   bash scripts/bench-file.sh [--linear] [RUNS]
 # PR_BENCH_FILE_BUILD_DIR names another build directory than
 # build/host-release; the files are made once, in its bench-file folder.
@@ -66,9 +67,9 @@ if $linear && [ ! -s "$work/fragmented-long.mp4" ]; then
     ffmpeg -v error -y -stream_loop 9 -i "$work/clear.mp4" -map 0 -c copy "$work/clear-long.mp4"
     protect "$work/clear-long.mp4" -long
 fi
-if $linear && [ ! -s "$work/fragmented-tiny.mp4" ]; then
-    ffmpeg -v error -y -i "$work/clear.mp4" -map 0 -c copy -t 4 "$work/clear-tiny.mp4"
-    protect "$work/clear-tiny.mp4" -tiny
+if $linear && [ ! -s "$work/fragmented-middle.mp4" ]; then
+    ffmpeg -v error -y -stream_loop 4 -i "$work/clear.mp4" -map 0 -c copy "$work/clear-middle.mp4"
+    protect "$work/clear-middle.mp4" -middle
 fi
 
 # Each measured command: a name (file_tool) and its command line, split
@@ -80,26 +81,31 @@ ffmpeg_decrypt="ffmpeg -v error -y -decryption_key $key"
 shaka_decrypt="--enable_raw_key_decryption --keys key_id=$kid:key=$key"
 declare -A commands
 if $linear; then
+    middle_remux="ffmpeg -v error -y -i $work/clear-middle.mp4 -c copy"
     long_remux="ffmpeg -v error -y -i $work/clear-long.mp4 -c copy"
     commands=(
-        [progressive_tiny]="$prplay $work/protected-tiny.mp4 -o $work/out-tiny.mp4"
+        [progressive_middle]="$prplay $work/protected-middle.mp4 -o $work/out-middle.mp4"
         [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
         [progressive_long]="$prplay $work/protected-long.mp4 -o $work/out-long.mp4"
+        [progressive_middle_remux]="$middle_remux -map 0 $work/out-middle-remux.mp4"
         [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
         [progressive_long_remux]="$long_remux -map 0 $work/out-long-remux.mp4"
-        [fragmented_tiny]="$prplay $work/fragmented-tiny.mp4 -o $work/out-tiny.mp4"
+        [fragmented_middle]="$prplay $work/fragmented-middle.mp4 -o $work/out-middle.mp4"
         [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
         [fragmented_long]="$prplay $work/fragmented-long.mp4 -o $work/out-long.mp4"
+        [fragmented_middle_remux]="$middle_remux -map 0:v $work/out-middle-remux.mp4"
         [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
         [fragmented_long_remux]="$long_remux -map 0:v $work/out-long-remux.mp4"
     )
 else
     commands=(
         [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
+        [progressive_middle_remux]="$middle_remux -map 0 $work/out-middle-remux.mp4"
         [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
         [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
         [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
         [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
+        [fragmented_middle_remux]="$middle_remux -map 0:v $work/out-middle-remux.mp4"
         [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
         [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
         [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
@@ -167,19 +173,25 @@ if $linear; then
     echo "$runs interleaved runs of each, medians, $(nproc) cores"
     printf '%-36s %28s %28s\n' "wall time, peak memory" "progressive" "fragmented"
     row() { printf '%-36s %8s%s %8s%s\n' "$1" "" "$(show "progressive_$2")" "" "$(show "fragmented_$2")"; }
-    row "prplay, $(megabytes "$work/protected-tiny.mp4") MB" tiny
     row "prplay, $(megabytes "$work/protected.mp4") MB" prplay
+    row "prplay, $(megabytes "$work/protected-middle.mp4") MB" middle
     row "prplay, $(megabytes "$work/protected-long.mp4") MB" long
     row "remux of the clear file, $(megabytes "$work/clear.mp4") MB" remux
+    row "remux of the clear file, $(megabytes "$work/clear-middle.mp4") MB" middle_remux
     row "remux of the clear file, $(megabytes "$work/clear-long.mp4") MB" long_remux
-    # Bytes of the input that prplay command $1 plays.
+    # Bytes of the input that command $1 plays.
     input_bytes() {
-        local file=${1%%_*} size=${1#*_}
-        [ "$file" = progressive ] && file=protected
-        case $size in
-            tiny | long) stat -c %s "$work/$file-$size.mp4" ;;
-            *) stat -c %s "$work/$file.mp4" ;;
+        local name=$1 file suffix=""
+        case $name in
+            *_remux) file=clear name=${name%_remux} ;;
+            progressive_*) file=protected ;;
+            *) file=fragmented ;;
         esac
+        case $name in
+            *_middle) suffix=-middle ;;
+            *_long) suffix=-long ;;
+        esac
+        stat -c %s "$work/$file$suffix.mp4"
     }
     # The time ratio over the size ratio: 1 when the cost grows linearly.
     growth() {
@@ -200,9 +212,14 @@ if $linear; then
     printf '%-36s %s %s   %s\n' "time ratio / size ratio" \
         "$(growth progressive_prplay progressive_long)" "$(growth fragmented_prplay fragmented_long)" \
         "0.9-1.1"
-    printf '%-36s %s %s   %s\n' "cost per MB from 60 MB / to 60 MB" \
-        "$(marginal progressive_tiny progressive_prplay progressive_long)" \
-        "$(marginal fragmented_tiny fragmented_prplay fragmented_long)" "0.9-1.1"
+    printf '%-36s %s %s   %s\n' "cost per MB, 5-10 x / 1-5 x" \
+        "$(marginal progressive_prplay progressive_middle progressive_long)" \
+        "$(marginal fragmented_prplay fragmented_middle fragmented_long)" "0.9-1.1"
+    printf '%-36s %s %s   %s\n' "remux: cost per MB, the same" \
+        "$(marginal progressive_remux progressive_middle_remux progressive_long_remux)" \
+        "$(marginal fragmented_remux fragmented_middle_remux fragmented_long_remux)" "-"
+    printf '%-36s %s %s   %s\n' "prplay / remux, 10 x" "$(ratio progressive_long progressive_long_remux)" \
+        "$(ratio fragmented_long fragmented_long_remux)" "<= 1.10"
     printf '%-36s %s %s   %s\n' "peak memory ratio" "$(memory progressive_prplay progressive_long)" \
         "$(memory fragmented_prplay fragmented_long)" "<= 1.1"
     printf '%-36s %s %s   %s\n' "remux: peak memory ratio" \

@@ -77,28 +77,6 @@ int licensedIndex(const prplay::Bytes16 &kid) {
     return -1;
 }
 
-// libavformat keeps a record for each sample a senc box declares, even
-// when the records take no bytes of the file: a few bytes can ask for
-// gigabytes, in prplay as in any libavformat player. This target looks for
-// the loader's and the plugin's faults, so such inputs are left out; no
-// real file declares more samples than it has bytes.
-bool declaresMoreSamplesThanBytes(const uint8_t *data, size_t size) {
-    static const uint8_t kSenc[] = {'s', 'e', 'n', 'c'};
-    const uint8_t *end = data + size;
-    for (const uint8_t *at = std::search(data, end, kSenc, kSenc + 4); at != end;
-         at = std::search(at + 1, end, kSenc, kSenc + 4)) {
-        // The sample count follows the box's version and flags.
-        if (end - at >= 12) {
-            const uint32_t count =
-                uint32_t{at[8]} << 24 | uint32_t{at[9]} << 16 | uint32_t{at[10]} << 8 | at[11];
-            if (count > size) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The init data prplay chooses for a file played with a --key for the
 // seeds' key ID: the file's PlayReady pssh, else a header for the key ID
 // the file declares, else for the given one.
@@ -282,9 +260,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (declaresMoreSamplesThanBytes(data, size)) {
-        return 0;
-    }
     resetClient();
     std::string error;
     const std::unique_ptr<prplay::Mp4Input> input =

@@ -1,8 +1,11 @@
 #include "FileChain.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace prplay {
 
@@ -51,6 +54,9 @@ FileChain::~FileChain() {
     if (mFile != nullptr) {
         std::fclose(mFile);
     }
+    if (mAtFd >= 0) {
+        close(mAtFd);
+    }
 }
 
 bool FileChain::openPiece(size_t index) {
@@ -81,6 +87,51 @@ int FileChain::read(uint8_t *out, int size) {
     }
     mLeft -= static_cast<int64_t>(got);
     return static_cast<int>(got);
+}
+
+bool FileChain::readAt(uint64_t offset, uint8_t *out, size_t size) {
+    uint64_t start = 0;  // of piece i in the chain
+    for (size_t i = 0; i < mPieces.size() && size > 0; ++i) {
+        const auto length = static_cast<uint64_t>(mPieces[i].size);
+        if (offset < start + length) {
+            const uint64_t into = offset - start;
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(size, length - into));
+            if (!readPieceAt(i, mPieces[i].offset + into, out, part)) {
+                return false;
+            }
+            offset += part;
+            out += part;
+            size -= part;
+        }
+        start += length;
+    }
+    return size == 0;
+}
+
+bool FileChain::readPieceAt(size_t index, uint64_t offset, uint8_t *out, size_t size) {
+    if (mAtFd < 0 || mAtPiece != index) {
+        if (mAtFd >= 0) {
+            close(mAtFd);
+        }
+        mAtFd = open64(mPieces[index].path.c_str(), O_RDONLY | O_CLOEXEC);
+        mAtPiece = index;
+        if (mAtFd < 0) {
+            return false;
+        }
+    }
+    while (size > 0) {
+        const ssize_t got = pread64(mAtFd, out, size, static_cast<off64_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;  // the file shrank under us, or a read error
+        }
+        offset += static_cast<uint64_t>(got);
+        out += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace prplay

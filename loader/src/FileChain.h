@@ -30,16 +30,22 @@ public:
     int64_t size() const { return mTotal; }
     // read gives up to `size` next bytes: 0 at the end, -1 on a read error.
     int read(uint8_t *out, int size);
+    // readAt gives the `size` bytes at `offset` of all pieces together,
+    // apart from read's place; false when they are not all there.
+    bool readAt(uint64_t offset, uint8_t *out, size_t size);
 
 private:
     FileChain() = default;
     bool openPiece(size_t index);
+    bool readPieceAt(size_t index, uint64_t offset, uint8_t *out, size_t size);
 
     std::vector<FilePiece> mPieces;  // sizes resolved
     int64_t mTotal = 0;
     size_t mCurrent = 0;
     FILE *mFile = nullptr;
     int64_t mLeft = 0;  // of the current piece
+    int mAtFd = -1;     // the piece readAt read last, kept open for the next
+    size_t mAtPiece = 0;
 };
 
 }  // namespace prplay

@@ -1,6 +1,7 @@
 #include "Mp4Boxes.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace prplay {
 
@@ -54,7 +55,83 @@ bool holdsChild(const ReadAt &read, uint64_t offset, uint64_t end, const char *t
     return false;
 }
 
+// Boxes that hold the boxes declaring sample counts.
+const char *const kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "mvex", "moof", "traf"};
+// Deeper than any real file nests them.
+constexpr int kMaxDepth = 8;
+const char *const kCountingBoxes[] = {"senc", "trun", "stsz", "stz2", "saiz"};
+
+bool isContainer(const BoxHeader &box) {
+    for (const char *type : kContainers) {
+        if (isType(box, type)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The sample count of a counting box with its payload (version and flags
+// first) in [payload, end): stsz and stz2 have a size field before it,
+// saiz an optional aux info type pair and a default size. False when the
+// box is too short to hold it.
+bool declaredCount(const ReadAt &read, const BoxHeader &box, uint64_t payload, uint64_t end,
+                   uint64_t *count) {
+    uint8_t bytes[4];
+    if (end - payload < 4 || !read(payload, bytes, 4)) {
+        return false;
+    }
+    uint64_t at = payload + 4;
+    if (isType(box, "stsz") || isType(box, "stz2")) {
+        at += 4;
+    } else if (isType(box, "saiz")) {
+        at += ((bytes[3] & 1) != 0 ? 8 : 0) + 1;
+    }
+    if (end < at || end - at < 4 || !read(at, bytes, 4)) {
+        return false;
+    }
+    *count = bigEndian(bytes, 4);
+    return true;
+}
+
+// Adds up the counts of the boxes in [offset, end), descending into
+// containers; false with *why once one kind's sum passes fileSize.
+bool countSamples(const ReadAt &read, uint64_t offset, uint64_t end, int depth, uint64_t fileSize,
+                  uint64_t (&totals)[std::size(kCountingBoxes)], std::string *why) {
+    BoxHeader box;
+    for (; offset < end && readBox(read, offset, end, &box); offset += box.size) {
+        const uint64_t payload = offset + box.header;
+        const uint64_t boxEnd = offset + box.size;
+        if (isContainer(box)) {
+            if (depth < kMaxDepth &&
+                !countSamples(read, payload, boxEnd, depth + 1, fileSize, totals, why)) {
+                return false;
+            }
+            continue;
+        }
+        for (size_t kind = 0; kind < std::size(kCountingBoxes); ++kind) {
+            uint64_t count = 0;
+            if (!isType(box, kCountingBoxes[kind]) ||
+                !declaredCount(read, box, payload, boxEnd, &count)) {
+                continue;
+            }
+            totals[kind] += count;
+            if (totals[kind] > fileSize) {
+                *why = std::string("its ") + kCountingBoxes[kind] + " boxes declare " +
+                       std::to_string(totals[kind]) + " samples, more than the file's " +
+                       std::to_string(fileSize) + " bytes";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool sampleCountsFit(const ReadAt &read, uint64_t fileSize, std::string *why) {
+    uint64_t totals[std::size(kCountingBoxes)] = {};
+    return countSamples(read, 0, fileSize, 0, fileSize, totals, why);
+}
 
 bool hasMovieFragments(const ReadAt &read, uint64_t fileSize) {
     BoxHeader box;

@@ -285,20 +285,63 @@ std::unique_ptr<Mp4Input> Mp4Input::openChain(std::vector<FilePiece> pieces,
     input->mIo->seekable = 0;
     input->mFileSize = input->mChain->size();
     input->mFragmented = true;  // segments are movie fragments
-    return input->start(name, error) ? std::move(input) : nullptr;
+    return input->checkBoxes(name, error) && input->start(name, error) ? std::move(input)
+                                                                       : nullptr;
+}
+
+// Reads the boxes with reads of their own, beside libavformat's buffer.
+bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
+    ReadAt read;
+    if (mChain != nullptr) {
+        FileChain *chain = mChain.get();
+        read = [chain](uint64_t offset, uint8_t *out, size_t size) {
+            return chain->readAt(offset, out, size);
+        };
+    } else if (mMemory != nullptr) {
+        const Memory *memory = mMemory.get();
+        read = [memory](uint64_t offset, uint8_t *out, size_t size) {
+            if (offset > memory->size || size > memory->size - offset) {
+                return false;
+            }
+            std::memcpy(out, memory->data + offset, size);
+            return true;
+        };
+    } else {
+        const int fd = mFile->fd;
+        read = [fd](uint64_t offset, uint8_t *out, size_t size) {
+            while (size > 0) {
+                const ssize_t got = pread64(fd, out, size, static_cast<off64_t>(offset));
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0) {
+                    return false;
+                }
+                offset += static_cast<uint64_t>(got);
+                out += got;
+                size -= static_cast<size_t>(got);
+            }
+            return true;
+        };
+    }
+    const uint64_t size = mFileSize > 0 ? static_cast<uint64_t>(mFileSize) : 0;
+    std::string why;
+    if (!sampleCountsFit(read, size, &why)) {
+        *error = name + ": " + why;
+        return false;
+    }
+    if (mChain == nullptr) {
+        mFragmented = hasMovieFragments(read, size);
+    }
+    return true;
 }
 
 bool Mp4Input::start(const std::string &name, std::string *error) {
     if ((mIo->seekable & AVIO_SEEKABLE_NORMAL) != 0) {
         mFileSize = avio_size(mIo);
-        AVIOContext *io = mIo;
-        mFragmented = hasMovieFragments(
-            [io](uint64_t offset, uint8_t *out, size_t size) {
-                return avio_seek(io, static_cast<int64_t>(offset), SEEK_SET) >= 0 &&
-                       avio_read(io, out, static_cast<int>(size)) == static_cast<int>(size);
-            },
-            mFileSize > 0 ? static_cast<uint64_t>(mFileSize) : 0);
-        avio_seek(mIo, 0, SEEK_SET);
+        if (!checkBoxes(name, error)) {
+            return false;
+        }
         // Fragmented input is read front to back, as it streams: seeking
         // through per-segment indexes, this libavformat pairs fragments
         // with the wrong encryption data.

@@ -81,6 +81,7 @@ private:
     bool attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
                   int64_t (*seek)(void *, int64_t, int));
     bool start(const std::string &name, std::string *error);
+    bool checkBoxes(const std::string &name, std::string *error);
     bool demuxUntilReady();
     bool inPlayOrder(const AVPacket &packet);
 

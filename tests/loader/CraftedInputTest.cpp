@@ -174,6 +174,17 @@ Edit setOriginalFormat(const char *format) {
     };
 }
 
+// Sets the 32-bit field `offset` bytes into the payload of the box at
+// `path`: a sample count, past the file's bytes.
+Edit setField(const std::vector<std::string> &path, size_t offset, uint32_t value) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        Mp4Box box;
+        if (!findBox(file, path, &box)) return false;
+        writeBig32(file, box.payload() + offset, value);
+        return true;
+    };
+}
+
 std::vector<std::string> under(std::vector<std::string> path, const std::vector<std::string> &more) {
     path.insert(path.end(), more.begin(), more.end());
     return path;
@@ -199,6 +210,15 @@ std::vector<Case> cases() {
          prplay::kExitFileError, "past 4 GiB"},
         {"subsample count past the list", false, growCount(kProgressiveSenc),
          prplay::kExitFileError, "cannot open"},
+        // Counts that libavformat would keep a record for each of.
+        {"senc sample count past the file's bytes", false, setField(kProgressiveSenc, 4, 0x7fffffff),
+         prplay::kExitFileError, "senc boxes declare 2147483647 samples, more than the file's"},
+        {"trun sample count past the file's bytes, fragmented", true,
+         setField({"moof", "traf", "trun"}, 4, 0x10000000), prplay::kExitFileError,
+         "trun boxes declare 268435456 samples, more than the file's"},
+        {"stsz sample count past the file's bytes", false,
+         setField({"moov", "trak", "mdia", "minf", "stbl", "stsz"}, 8, 0x01000000),
+         prplay::kExitFileError, "stsz boxes declare 16777216 samples, more than the file's"},
         {"cut at a sample boundary", false, cutAtSample(false), prplay::kExitFileError,
          "the input ends after"},
         {"cut inside a sample", false, cutAtSample(true), prplay::kExitFileError,

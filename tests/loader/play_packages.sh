@@ -113,6 +113,15 @@ package iv16 libx264 dash audio --iv 00112233445566778899aabbccddeeff --clear_le
 expect_refusal 4 "16-byte IV with non-zero bytes 8 to 15" refused.mp4 iv16/manifest.mpd
 echo "packages the plugin cannot play are refused"
 
+# A segment whose trun declares more samples than the package has bytes
+# is refused before libavformat keeps a record for each of them.
+rm -rf damaged-segment && cp -r dash-lead0 damaged-segment
+trun=$(grep -obUaP 'trun' damaged-segment/video_3.m4s | head -1 | cut -d: -f1)
+printf '\x10\x00\x00\x00' |
+    dd of=damaged-segment/video_3.m4s bs=1 seek=$((trun + 8)) conv=notrunc status=none
+expect_refusal 1 "trun boxes declare 268435" refused.mp4 damaged-segment/manifest.mpd
+echo "a segment declaring more samples than the package has bytes is refused"
+
 # -o naming one of the media files a manifest lists is refused before
 # anything is written, and the file stays as it was.
 before=$(md5sum < dash-lead0/video_3.m4s)

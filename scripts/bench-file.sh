@@ -100,12 +100,10 @@ if $linear; then
 else
     commands=(
         [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
-        [progressive_middle_remux]="$middle_remux -map 0 $work/out-middle-remux.mp4"
         [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
         [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
         [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
         [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
-        [fragmented_middle_remux]="$middle_remux -map 0:v $work/out-middle-remux.mp4"
         [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
         [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
         [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+
+#include "PositionalRead.h"
 
 namespace prplay {
 
@@ -119,19 +120,7 @@ bool FileChain::readPieceAt(size_t index, uint64_t offset, uint8_t *out, size_t 
             return false;
         }
     }
-    while (size > 0) {
-        const ssize_t got = pread64(mAtFd, out, size, static_cast<off64_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;  // the file shrank under us, or a read error
-        }
-        offset += static_cast<uint64_t>(got);
-        out += got;
-        size -= static_cast<size_t>(got);
-    }
-    return true;
+    return readFullyAt(mAtFd, offset, out, size);
 }
 
 }  // namespace prplay

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "Mp4Boxes.h"
+#include "PositionalRead.h"
 #include "playready_system_id.h"
 
 namespace prplay {
@@ -309,19 +310,7 @@ bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
     } else {
         const int fd = mFile->fd;
         read = [fd](uint64_t offset, uint8_t *out, size_t size) {
-            while (size > 0) {
-                const ssize_t got = pread64(fd, out, size, static_cast<off64_t>(offset));
-                if (got < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (got <= 0) {
-                    return false;
-                }
-                offset += static_cast<uint64_t>(got);
-                out += got;
-                size -= static_cast<size_t>(got);
-            }
-            return true;
+            return readFullyAt(fd, offset, out, size);
         };
     }
     const uint64_t size = mFileSize > 0 ? static_cast<uint64_t>(mFileSize) : 0;

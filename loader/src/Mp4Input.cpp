@@ -171,7 +171,6 @@ struct Mp4Input::LocalFile {
 
 namespace {
 
-// The 64-bit calls keep offsets past 2 GiB right on 32-bit ARM.
 // How much of a read of `size` bytes into `buffer` from file offset
 // `position` to ask for. Some processors' string copy (AMD's), which the
 // kernel copies reads with, is several times slower when the destination
@@ -201,6 +200,7 @@ int readLocalFile(void *opaque, uint8_t *buffer, int size) {
     return count > 0 ? static_cast<int>(count) : count == 0 ? AVERROR_EOF : AVERROR(errno);
 }
 
+// The 64-bit calls keep offsets past 2 GiB right on 32-bit ARM.
 int64_t seekLocalFile(void *opaque, int64_t offset, int whence) {
     auto *file = static_cast<Mp4Input::LocalFile *>(opaque);
     if ((whence & AVSEEK_SIZE) != 0) {

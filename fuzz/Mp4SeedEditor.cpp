@@ -14,20 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "Mp4Edit.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-uint32_t read16(const Bytes &b, size_t at) { return uint32_t{b[at]} << 8 | b[at + 1]; }
-uint32_t read32(const Bytes &b, size_t at) { return read16(b, at) << 16 | read16(b, at + 2); }
-void write16(Bytes &b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v >> 8);
-    b[at + 1] = static_cast<uint8_t>(v);
-}
-void write32(Bytes &b, size_t at, uint32_t v) {
-    write16(b, at, v >> 16);
-    write16(b, at + 2, v);
-}
+using Bytes = testdata::Mp4Bytes;
+using testdata::readBig16;
+using testdata::readBig32;
+using testdata::writeBig16;
+using testdata::writeBig32;
 
 struct Box {
     std::string type;
@@ -54,7 +49,7 @@ int childrenAt(const std::string &type) {
 void walk(const Bytes &file, size_t begin, size_t end, std::vector<Box> *boxes) {
     size_t at = begin;
     while (at + 8 <= end) {
-        const size_t size = read32(file, at);
+        const size_t size = readBig32(file, at);
         if (size < 8 || at + size > end) return;  // 64-bit and open-ended sizes: not in the seeds
         const Box box{std::string(file.begin() + at + 4, file.begin() + at + 8), at, at + 8,
                       at + size};
@@ -90,36 +85,17 @@ struct Mp4 {
     }
 };
 
-// One senc entry with subsamples: where its count is, and the count.
-struct SubsampleList {
-    size_t countAt;
-    uint32_t count;
-};
-
-std::vector<SubsampleList> subsampleLists(const Mp4 &mp4, const Box &senc) {
-    std::vector<SubsampleList> lists;
-    const Bytes &b = mp4.bytes;
-    if ((read32(b, senc.payload) & 2) == 0) return lists;  // no subsamples
-    const uint32_t ivSize = mp4.ivSizeBefore(senc.offset);
-    const uint32_t samples = read32(b, senc.payload + 4);
-    size_t at = senc.payload + 8;
-    for (uint32_t i = 0; i < samples && at + ivSize + 2 <= senc.end; ++i) {
-        at += ivSize;
-        const SubsampleList list{at, read16(b, at)};
-        at += 2 + 6 * size_t{list.count};
-        if (at > senc.end) break;
-        lists.push_back(list);
-    }
-    return lists;
-}
-
-// The first senc entry with at least `minimum` subsamples.
-bool firstList(const Mp4 &mp4, uint32_t minimum, SubsampleList *out) {
+// The first senc entry with at least `minimum` subsamples, of those whose
+// subsample lists lie inside their box.
+bool firstList(const Mp4 &mp4, uint32_t minimum, testdata::SencEntry *out) {
     for (const Box &box : mp4.boxes) {
         if (box.type != "senc") continue;
-        for (const SubsampleList &list : subsampleLists(mp4, box)) {
-            if (list.count >= minimum) {
-                *out = list;
+        const testdata::Mp4Box senc{box.offset, box.end - box.offset, box.payload - box.offset};
+        for (const testdata::SencEntry &entry :
+             testdata::sencEntries(mp4.bytes, senc, mp4.ivSizeBefore(box.offset))) {
+            if (entry.firstSubsample + 6 * size_t{entry.count} > box.end) break;
+            if (entry.count >= minimum) {
+                *out = entry;
                 return true;
             }
         }
@@ -127,8 +103,10 @@ bool firstList(const Mp4 &mp4, uint32_t minimum, SubsampleList *out) {
     return false;
 }
 
-size_t clearAt(const SubsampleList &list, uint32_t i) { return list.countAt + 2 + 6 * size_t{i}; }
-size_t protectedAt(const SubsampleList &list, uint32_t i) { return clearAt(list, i) + 2; }
+size_t clearAt(const testdata::SencEntry &list, uint32_t i) {
+    return list.firstSubsample + 6 * size_t{i};
+}
+size_t protectedAt(const testdata::SencEntry &list, uint32_t i) { return clearAt(list, i) + 2; }
 
 using Edit = std::function<bool(Mp4 &)>;
 using Change = std::function<uint32_t(uint32_t)>;
@@ -142,20 +120,20 @@ Change to(uint32_t amount) {
 
 Edit protectedPastSample() {
     return [](Mp4 &mp4) {
-        SubsampleList list{};
+        testdata::SencEntry list{};
         if (!firstList(mp4, 1, &list)) return false;
         const size_t at = protectedAt(list, 0);
-        write32(mp4.bytes, at, read32(mp4.bytes, at) + 1000);
+        writeBig32(mp4.bytes, at, readBig32(mp4.bytes, at) + 1000);
         return true;
     };
 }
 
 Edit clearPastSample() {
     return [](Mp4 &mp4) {
-        SubsampleList list{};
+        testdata::SencEntry list{};
         if (!firstList(mp4, 1, &list)) return false;
         const size_t at = clearAt(list, list.count - 1);
-        write16(mp4.bytes, at, read16(mp4.bytes, at) + 1000);
+        writeBig16(mp4.bytes, at, static_cast<uint16_t>(readBig16(mp4.bytes, at) + 1000));
         return true;
     };
 }
@@ -163,11 +141,11 @@ Edit clearPastSample() {
 // Two protected sizes that add 2^32: the sum wraps to the sample size.
 Edit sizesWrap() {
     return [](Mp4 &mp4) {
-        SubsampleList list{};
+        testdata::SencEntry list{};
         if (!firstList(mp4, 2, &list)) return false;
         for (uint32_t i = 0; i < 2; ++i) {
             const size_t at = protectedAt(list, i);
-            write32(mp4.bytes, at, read32(mp4.bytes, at) + 0x80000000u);
+            writeBig32(mp4.bytes, at, readBig32(mp4.bytes, at) + 0x80000000u);
         }
         return true;
     };
@@ -175,9 +153,9 @@ Edit sizesWrap() {
 
 Edit subsampleCount(const Change &change) {
     return [change](Mp4 &mp4) {
-        SubsampleList list{};
+        testdata::SencEntry list{};
         if (!firstList(mp4, 1, &list)) return false;
-        write16(mp4.bytes, list.countAt, change(list.count));
+        writeBig16(mp4.bytes, list.countOffset, static_cast<uint16_t>(change(list.count)));
         return true;
     };
 }
@@ -192,7 +170,7 @@ Edit changeField(const std::string &type, size_t field, const Change &change,
         });
         if (box == nullptr) return false;
         const size_t at = box->payload + field;
-        write32(mp4.bytes, at, change(read32(mp4.bytes, at)));
+        writeBig32(mp4.bytes, at, change(readBig32(mp4.bytes, at)));
         return true;
     };
 }
@@ -201,14 +179,14 @@ Edit changeField(const std::string &type, size_t field, const Change &change,
 Edit trunSampleSize(const Change &change) {
     return [change](Mp4 &mp4) {
         const Box *trun = mp4.first(
-            "trun", [&](const Box &b) { return (read32(mp4.bytes, b.payload) & 0x200) != 0; });
+            "trun", [&](const Box &b) { return (readBig32(mp4.bytes, b.payload) & 0x200) != 0; });
         if (trun == nullptr) return false;
-        const uint32_t flags = read32(mp4.bytes, trun->payload);
+        const uint32_t flags = readBig32(mp4.bytes, trun->payload);
         size_t at = trun->payload + 8;
         if (flags & 0x001) at += 4;  // data offset
         if (flags & 0x004) at += 4;  // first sample flags
         if (flags & 0x100) at += 4;  // the sample's duration
-        write32(mp4.bytes, at, change(read32(mp4.bytes, at)));
+        writeBig32(mp4.bytes, at, change(readBig32(mp4.bytes, at)));
         return true;
     };
 }
@@ -220,7 +198,7 @@ Edit saizSize(int change) {
         const Box *saiz = mp4.first("saiz");
         if (saiz == nullptr) return false;
         size_t at = saiz->payload + 4;
-        if (read32(mp4.bytes, saiz->payload) & 1) at += 8;  // aux info type and parameter
+        if (readBig32(mp4.bytes, saiz->payload) & 1) at += 8;  // aux info type and parameter
         if (mp4.bytes[at] == 0) at += 5;                    // sizes listed after the count
         if (at >= saiz->end) return false;
         mp4.bytes[at] = static_cast<uint8_t>(mp4.bytes[at] + change);
@@ -232,14 +210,14 @@ Edit saizCount() {
     return [](Mp4 &mp4) {
         const Box *saiz = mp4.first("saiz");
         if (saiz == nullptr) return false;
-        const size_t at = saiz->payload + ((read32(mp4.bytes, saiz->payload) & 1) ? 13 : 5);
-        write32(mp4.bytes, at, 0xffffffffu);
+        const size_t at = saiz->payload + ((readBig32(mp4.bytes, saiz->payload) & 1) ? 13 : 5);
+        writeBig32(mp4.bytes, at, 0xffffffffu);
         return true;
     };
 }
 
 bool listsSampleSizes(const Mp4 &mp4, const Box &stsz) {
-    return read32(mp4.bytes, stsz.payload + 4) == 0 && read32(mp4.bytes, stsz.payload + 8) > 1;
+    return readBig32(mp4.bytes, stsz.payload + 4) == 0 && readBig32(mp4.bytes, stsz.payload + 8) > 1;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // MP4 files played the way prplay plays them: libavformat demuxing from
 // memory, the init data prplay would choose with a --key for the seeds' key
 // ID, one plugin from the library's factory, and every packet through the
-// loader's SampleRoad (description, completeness count, layout check,
-// decrypt into normal memory or a secure buffer of the software client, as
+// loader's SampleRoad (completeness count, the description its own box
+// reader gives, layout check, decrypt into normal memory or a secure
+// buffer of the software client, as
 // the plugin asks per track; in the sample's own buffer as Player does, or
 // into separate memory). Properties: an admitted sample's subsamples add up
 // to it; decrypt gets a layout of exactly the sample and answers its size

@@ -4,7 +4,8 @@
 # builders, and OUT/loader_mp4: small CENC MP4s made here with ffmpeg
 # (progressive, +faststart, fragmented) and shaka-packager (fragmented,
 # with a PlayReady pssh), and copies of them with one senc, trun, saiz or
-# stsz field edited. Configures the fuzz build (the preset fuzz, into
+# stsz field edited; and the third-party files of ../shared/media, whose box
+# layouts the project's own packaging never writes. Configures the fuzz build (the preset fuzz, into
 # build/fuzz) and builds the generators there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,13 @@ for file in "$mp4"/ffmpeg-progressive.mp4 "$mp4"/shaka-*.mp4; do
         "$build/fuzz/prfuzz_mp4_edits" "$file" "$mp4"
     fi
 done
+
+media=../shared/media
+if compgen -G "$media/*.mp4" >/dev/null; then
+    cp "$media"/*.mp4 "$mp4/"
+else
+    echo "seeds: no $media: no third-party layouts" >&2
+fi
 
 for dir in "$out"/*/; do
     echo "seeds: $(find "$dir" -type f | wc -l) in $dir"

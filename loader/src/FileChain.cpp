@@ -44,6 +44,11 @@ std::unique_ptr<FileChain> FileChain::open(std::vector<FilePiece> pieces, std::s
         chain->mTotal += piece.size;
     }
     chain->mPieces = std::move(pieces);
+    uint64_t start = 0;
+    for (const FilePiece &piece : chain->mPieces) {
+        chain->mStarts.push_back(start);
+        start += static_cast<uint64_t>(piece.size);
+    }
     if (!chain->mPieces.empty() && !chain->openPiece(0)) {
         *error = "cannot open " + chain->mPieces[0].path;
         return nullptr;
@@ -91,20 +96,21 @@ int FileChain::read(uint8_t *out, int size) {
 }
 
 bool FileChain::readAt(uint64_t offset, uint8_t *out, size_t size) {
-    uint64_t start = 0;  // of piece i in the chain
-    for (size_t i = 0; i < mPieces.size() && size > 0; ++i) {
-        const auto length = static_cast<uint64_t>(mPieces[i].size);
-        if (offset < start + length) {
-            const uint64_t into = offset - start;
+    // The piece holding `offset`: the last that starts at or before it.
+    auto next = std::upper_bound(mStarts.begin(), mStarts.end(), offset);
+    for (size_t i = static_cast<size_t>(next - mStarts.begin()); i > 0 && i <= mPieces.size() && size > 0; ++i) {
+        const size_t piece = i - 1;
+        const auto length = static_cast<uint64_t>(mPieces[piece].size);
+        const uint64_t into = offset - mStarts[piece];
+        if (into < length) {
             const size_t part = static_cast<size_t>(std::min<uint64_t>(size, length - into));
-            if (!readPieceAt(i, mPieces[i].offset + into, out, part)) {
+            if (!readPieceAt(piece, mPieces[piece].offset + into, out, part)) {
                 return false;
             }
             offset += part;
             out += part;
             size -= part;
         }
-        start += length;
     }
     return size == 0;
 }

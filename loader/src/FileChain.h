@@ -26,6 +26,8 @@ public:
     FileChain(const FileChain &) = delete;
     FileChain &operator=(const FileChain &) = delete;
 
+    // The pieces, their sizes resolved.
+    const std::vector<FilePiece> &pieces() const { return mPieces; }
     // The bytes of all pieces together.
     int64_t size() const { return mTotal; }
     // read gives up to `size` next bytes: 0 at the end, -1 on a read error.
@@ -40,6 +42,7 @@ private:
     bool readPieceAt(size_t index, uint64_t offset, uint8_t *out, size_t size);
 
     std::vector<FilePiece> mPieces;  // sizes resolved
+    std::vector<uint64_t> mStarts;   // of each piece in the chain
     int64_t mTotal = 0;
     size_t mCurrent = 0;
     FILE *mFile = nullptr;

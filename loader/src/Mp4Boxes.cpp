@@ -7,12 +7,6 @@ namespace prplay {
 
 namespace {
 
-struct BoxHeader {
-    char type[4];
-    uint64_t size;    // the whole box, header included
-    uint32_t header;  // 8, or 16 with a 64-bit size
-};
-
 uint64_t bigEndian(const uint8_t *bytes, int count) {
     uint64_t value = 0;
     for (int i = 0; i < count; ++i) {
@@ -21,32 +15,12 @@ uint64_t bigEndian(const uint8_t *bytes, int count) {
     return value;
 }
 
-// The box at `offset` that ends at or before `end`; false for one that
-// does not fit.
-bool readBox(const ReadAt &read, uint64_t offset, uint64_t end, BoxHeader *box) {
-    uint8_t bytes[16];
-    if (end - offset < 8 || !read(offset, bytes, 8)) {
-        return false;
-    }
-    std::memcpy(box->type, bytes + 4, 4);
-    box->size = bigEndian(bytes, 4);
-    box->header = 8;
-    if (box->size == 1) {
-        if (end - offset < 16 || !read(offset + 8, bytes + 8, 8)) {
-            return false;
-        }
-        box->size = bigEndian(bytes + 8, 8);
-        box->header = 16;
-    } else if (box->size == 0) {
-        box->size = end - offset;  // runs to the end of the file
-    }
-    return box->size >= box->header && box->size <= end - offset;
+bool isType(const Mp4Box &box, const char *type) {
+    return box.type == bigEndian(reinterpret_cast<const uint8_t *>(type), 4);
 }
 
-bool isType(const BoxHeader &box, const char *type) { return std::memcmp(box.type, type, 4) == 0; }
-
 bool holdsChild(const ReadAt &read, uint64_t offset, uint64_t end, const char *type) {
-    BoxHeader box;
+    Mp4Box box;
     for (; offset < end && readBox(read, offset, end, &box); offset += box.size) {
         if (isType(box, type)) {
             return true;
@@ -61,7 +35,7 @@ const char *const kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "mvex
 constexpr int kMaxDepth = 8;
 const char *const kCountingBoxes[] = {"senc", "trun", "stsz", "stz2", "saiz"};
 
-bool isContainer(const BoxHeader &box) {
+bool isContainer(const Mp4Box &box) {
     for (const char *type : kContainers) {
         if (isType(box, type)) {
             return true;
@@ -74,7 +48,7 @@ bool isContainer(const BoxHeader &box) {
 // first) in [payload, end): stsz and stz2 have a size field before it,
 // saiz an optional aux info type pair and a default size. False when the
 // box is too short to hold it.
-bool declaredCount(const ReadAt &read, const BoxHeader &box, uint64_t payload, uint64_t end,
+bool declaredCount(const ReadAt &read, const Mp4Box &box, uint64_t payload, uint64_t end,
                    uint64_t *count) {
     uint8_t bytes[4];
     if (end - payload < 4 || !read(payload, bytes, 4)) {
@@ -97,7 +71,7 @@ bool declaredCount(const ReadAt &read, const BoxHeader &box, uint64_t payload, u
 // containers; false with *why once one kind's sum passes fileSize.
 bool countSamples(const ReadAt &read, uint64_t offset, uint64_t end, int depth, uint64_t fileSize,
                   uint64_t (&totals)[std::size(kCountingBoxes)], std::string *why) {
-    BoxHeader box;
+    Mp4Box box;
     for (; offset < end && readBox(read, offset, end, &box); offset += box.size) {
         const uint64_t payload = offset + box.header;
         const uint64_t boxEnd = offset + box.size;
@@ -128,13 +102,70 @@ bool countSamples(const ReadAt &read, uint64_t offset, uint64_t end, int depth, 
 
 }  // namespace
 
+std::string boxTypeName(uint32_t type) {
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>(type >> shift);
+        name.push_back(c >= 0x20 && c < 0x7f ? c : '?');
+    }
+    return name;
+}
+
+bool readBox(const ReadAt &read, uint64_t offset, uint64_t end, Mp4Box *box) {
+    uint8_t bytes[16];
+    if (offset > end || end - offset < 8 || !read(offset, bytes, 8)) {
+        return false;
+    }
+    box->offset = offset;
+    box->type = static_cast<uint32_t>(bigEndian(bytes + 4, 4));
+    box->size = bigEndian(bytes, 4);
+    box->header = 8;
+    if (box->size == 1) {
+        if (end - offset < 16 || !read(offset + 8, bytes + 8, 8)) {
+            return false;
+        }
+        box->size = bigEndian(bytes + 8, 8);
+        box->header = 16;
+    } else if (box->size == 0) {
+        box->size = end - offset;  // runs to the end of its parent
+    }
+    return box->size >= box->header && box->size <= end - offset;
+}
+
+bool forEachChild(const ReadAt &read, const Mp4Box &parent, uint64_t from, uint64_t base,
+                  const std::function<bool(const Mp4Box &)> &visit, std::string *problem) {
+    Mp4Box box;
+    for (uint64_t offset = from; offset < parent.end(); offset += box.size) {
+        if (!readBox(read, offset, parent.end(), &box)) {
+            *problem = "a box at byte " + std::to_string(base + offset) + " runs past its " +
+                       boxTypeName(parent.type) + " box at byte " +
+                       std::to_string(base + parent.offset);
+            return false;
+        }
+        if (!visit(box)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ReadAt memoryReader(const uint8_t *data, size_t size) {
+    return [data, size](uint64_t offset, uint8_t *out, size_t count) {
+        if (offset > size || count > size - offset) {
+            return false;
+        }
+        std::memcpy(out, data + offset, count);
+        return true;
+    };
+}
+
 bool sampleCountsFit(const ReadAt &read, uint64_t fileSize, std::string *why) {
     uint64_t totals[std::size(kCountingBoxes)] = {};
     return countSamples(read, 0, fileSize, 0, fileSize, totals, why);
 }
 
 bool hasMovieFragments(const ReadAt &read, uint64_t fileSize) {
-    BoxHeader box;
+    Mp4Box box;
     for (uint64_t offset = 0; offset < fileSize && readBox(read, offset, fileSize, &box);
          offset += box.size) {
         if (isType(box, "moof")) {

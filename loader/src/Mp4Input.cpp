@@ -215,6 +215,43 @@ int64_t seekLocalFile(void *opaque, int64_t offset, int whence) {
     return position;
 }
 
+}  // namespace
+
+// What the demuxer reads: the input's own reads, each read's bytes readied
+// by the loader's walk of the boxes first.
+struct Mp4Input::Source {
+    void *opaque;
+    int (*read)(void *, uint8_t *, int);
+    int64_t (*seek)(void *, int64_t, int);
+    Mp4Samples *samples = nullptr;  // once the input's boxes were read
+    uint64_t position = 0;
+};
+
+namespace {
+
+int readSource(void *opaque, uint8_t *buffer, int size) {
+    auto *source = static_cast<Mp4Input::Source *>(opaque);
+    const int count = source->read(source->opaque, buffer, size);
+    if (count <= 0) {
+        return count;
+    }
+    if (source->samples != nullptr &&
+        !source->samples->expose(source->position, buffer, static_cast<size_t>(count))) {
+        return AVERROR_INVALIDDATA;
+    }
+    source->position += static_cast<uint64_t>(count);
+    return count;
+}
+
+int64_t seekSource(void *opaque, int64_t offset, int whence) {
+    auto *source = static_cast<Mp4Input::Source *>(opaque);
+    const int64_t result = source->seek(source->opaque, offset, whence);
+    if (result >= 0 && (whence & AVSEEK_SIZE) == 0) {
+        source->position = static_cast<uint64_t>(result);
+    }
+    return result;
+}
+
 // Large reads: a whole file takes a few hundred calls instead of tens of
 // thousands, and a seek inside the buffered MiB costs nothing.
 constexpr int kIoBufferSize = 1024 * 1024;
@@ -222,9 +259,11 @@ constexpr int kIoBufferSize = 1024 * 1024;
 }  // namespace
 
 bool Mp4Input::attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
-                        int64_t (*seek)(void *, int64_t, int)) {
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-    mIo = buffer != nullptr ? avio_alloc_context(buffer, kIoBufferSize, 0, opaque, read, nullptr, seek)
+                        int64_t (*seek)(void *, int64_t, int), int bufferSize) {
+    mSource.reset(new Source{opaque, read, seek});
+    auto *buffer = static_cast<unsigned char *>(av_malloc(static_cast<size_t>(bufferSize)));
+    mIo = buffer != nullptr ? avio_alloc_context(buffer, bufferSize, 0, mSource.get(), readSource,
+                                                 nullptr, seekSource)
                             : nullptr;
     if (mIo == nullptr) {
         av_free(buffer);
@@ -242,15 +281,16 @@ std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *e
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    if (!input->attachIo(input->mFile.get(), readLocalFile, seekLocalFile)) {
-        *error = "out of memory";
-        return nullptr;
-    }
-    // A pipe or a device streams, as libavformat's own file I/O would
-    // treat it.
+    // The loader reads the boxes where they lie, beside the demuxer: a
+    // pipe or a device, which can be read only once, cannot be played.
     struct stat64 info {};
     if (fstat64(input->mFile->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        input->mIo->seekable = 0;
+        *error = path + " is not a regular file: save it to a file first";
+        return nullptr;
+    }
+    if (!input->attachIo(input->mFile.get(), readLocalFile, seekLocalFile, kIoBufferSize)) {
+        *error = "out of memory";
+        return nullptr;
     }
     return input->start(path, error) ? std::move(input) : nullptr;
 }
@@ -260,12 +300,7 @@ std::unique_ptr<Mp4Input> Mp4Input::openMemory(const uint8_t *data, size_t size,
     constexpr int kBufferSize = 4096;
     std::unique_ptr<Mp4Input> input(new Mp4Input());
     input->mMemory.reset(new Memory{data, size});
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));
-    input->mIo = buffer != nullptr ? avio_alloc_context(buffer, kBufferSize, 0, input->mMemory.get(),
-                                                        readMemory, nullptr, seekMemory)
-                                   : nullptr;
-    if (input->mIo == nullptr) {
-        av_free(buffer);
+    if (!input->attachIo(input->mMemory.get(), readMemory, seekMemory, kBufferSize)) {
         *error = "out of memory";
         return nullptr;
     }
@@ -279,15 +314,17 @@ std::unique_ptr<Mp4Input> Mp4Input::openChain(std::vector<FilePiece> pieces,
     if (input->mChain == nullptr) {
         return nullptr;
     }
-    if (!input->attachIo(input->mChain.get(), readChain, seekChain)) {
+    if (!input->attachIo(input->mChain.get(), readChain, seekChain, kIoBufferSize)) {
         *error = "out of memory";
         return nullptr;
     }
     input->mIo->seekable = 0;
     input->mFileSize = input->mChain->size();
     input->mFragmented = true;  // segments are movie fragments
-    return input->checkBoxes(name, error) && input->start(name, error) ? std::move(input)
-                                                                       : nullptr;
+    return input->checkBoxes(name, error) && input->readOwnBoxes(name, error) &&
+                   input->start(name, error)
+               ? std::move(input)
+               : nullptr;
 }
 
 // Reads the boxes with reads of their own, beside libavformat's buffer.
@@ -313,6 +350,7 @@ bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
             return readFullyAt(fd, offset, out, size);
         };
     }
+    mReadAt = read;
     const uint64_t size = mFileSize > 0 ? static_cast<uint64_t>(mFileSize) : 0;
     std::string why;
     if (!sampleCountsFit(read, size, &why)) {
@@ -325,15 +363,30 @@ bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
     return true;
 }
 
+bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
+    std::vector<InputPiece> pieces;
+    if (mChain != nullptr) {
+        uint64_t start = 0;
+        for (const FilePiece &piece : mChain->pieces()) {
+            pieces.push_back(InputPiece{piece.path, start, static_cast<uint64_t>(piece.size)});
+            start += static_cast<uint64_t>(piece.size);
+        }
+    } else {
+        pieces.push_back(InputPiece{name, 0, static_cast<uint64_t>(mFileSize)});
+    }
+    mSamples = Mp4Samples::open(mReadAt, std::move(pieces), mChain != nullptr, error);
+    mSource->samples = mSamples.get();
+    return mSamples != nullptr;
+}
+
 bool Mp4Input::start(const std::string &name, std::string *error) {
-    if ((mIo->seekable & AVIO_SEEKABLE_NORMAL) != 0) {
+    if (mChain == nullptr) {
         mFileSize = avio_size(mIo);
-        if (!checkBoxes(name, error)) {
+        if (!checkBoxes(name, error) || !readOwnBoxes(name, error)) {
             return false;
         }
-        // Fragmented input is read front to back, as it streams: seeking
-        // through per-segment indexes, this libavformat pairs fragments
-        // with the wrong encryption data.
+        // Fragmented input is read front to back, as it streams, and the
+        // walk of its boxes keeps one step ahead of the demuxer's reads.
         if (mFragmented) {
             mIo->seekable = 0;
         }
@@ -346,7 +399,7 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
     mContext->pb = mIo;
     int result = avformat_open_input(&mContext, name.c_str(), nullptr, nullptr);
     if (result < 0) {
-        *error = "cannot open " + name + ": " + errorText(result);
+        *error = mSamples->failed() ? mSamples->error() : "cannot open " + name + ": " + errorText(result);
         return false;  // mContext was freed
     }
     if (std::strstr(mContext->iformat->name, "mp4") == nullptr) {
@@ -360,6 +413,10 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
     // encrypted ones never give: up to its limit of megabytes.
     if (!sampleEntriesSuffice(*mContext)) {
         result = avformat_find_stream_info(mContext, nullptr);
+        if (mSamples->failed()) {
+            *error = mSamples->error();
+            return false;
+        }
         if (result < 0) {
             *error = "cannot read the tracks of " + name + ": " + errorText(result);
             return false;
@@ -443,9 +500,9 @@ bool Mp4Input::readPacket(AVPacket *packet, std::string *error) {
 bool Mp4Input::demuxUntilReady() {
     while (!mDemuxed) {
         const int result = av_read_frame(mContext, mScratch);
-        if (result < 0) {
+        if (result < 0 || mSamples->failed()) {
             mDemuxed = true;
-            mReadError = result == AVERROR_EOF ? "" : "cannot read the input: " + errorText(result);
+            mReadError = readError(result);
             mPosition = result == AVERROR_EOF ? mFileSize : mPosition;
             mDurations->end();
             break;
@@ -465,6 +522,15 @@ bool Mp4Input::demuxUntilReady() {
         }
     }
     return true;
+}
+
+// The walk of the boxes names what it found damaged; the demuxer's own
+// failures have only its words.
+std::string Mp4Input::readError(int code) const {
+    if (mSamples->failed()) {
+        return mSamples->error();
+    }
+    return code == AVERROR_EOF ? "" : "cannot read the input: " + errorText(code);
 }
 
 // Segments given out of order (a shell glob puts seg10 before seg2) make
@@ -495,31 +561,9 @@ double Mp4Input::progress() const {
     return mFileSize > 0 ? static_cast<double>(mPosition) / static_cast<double>(mFileSize) : 0;
 }
 
-bool Mp4Input::describe(const AVPacket &packet, SampleEncryption *out) {
-    size_t size = 0;
-    const uint8_t *data = av_packet_get_side_data(&packet, AV_PKT_DATA_ENCRYPTION_INFO, &size);
-    out->encrypted = false;
-    out->subSamples.clear();
-    if (data == nullptr) {
-        return true;
-    }
-    AVEncryptionInfo *info = av_encryption_info_get_side_data(data, size);
-    if (info == nullptr || info->key_id_size != 16 || info->iv_size > 16) {
-        av_encryption_info_free(info);
-        return false;
-    }
-    out->encrypted = true;
-    out->scheme = info->scheme;
-    std::memcpy(out->kid.data(), info->key_id, 16);
-    std::memset(out->iv, 0, sizeof out->iv);
-    std::memcpy(out->iv, info->iv, info->iv_size);
-    out->ivSize = info->iv_size;
-    for (uint32_t i = 0; i < info->subsample_count; ++i) {
-        out->subSamples.push_back({info->subsamples[i].bytes_of_clear_data,
-                                   info->subsamples[i].bytes_of_protected_data});
-    }
-    av_encryption_info_free(info);
-    return true;
+bool Mp4Input::describe(const AVPacket &packet, SampleEncryption *out, std::string *problem) {
+    const auto trackId = static_cast<uint32_t>(mContext->streams[packet.stream_index]->id);
+    return mSamples->describe(trackId, packet.pos, static_cast<uint32_t>(packet.size), out, problem);
 }
 
 }  // namespace prplay

@@ -10,7 +10,9 @@
 #include "ContentKeys.h"
 #include "CryptoAPI.h"
 #include "FileChain.h"
+#include "Mp4Samples.h"
 #include "PacketDurations.h"
+#include "SampleEncryption.h"
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -22,16 +24,6 @@ struct Track {
     int index;
     std::string mime;  // as the framework names it: video/avc, audio/mp4a-latm, ...
     bool video;
-};
-
-// How one packet is encrypted. `encrypted` false: a clear packet.
-struct SampleEncryption {
-    bool encrypted = false;
-    uint32_t scheme = 0;  // fourcc, big-endian ('cenc', 'cbcs', ...)
-    Bytes16 kid{};
-    uint8_t iv[16] = {};
-    uint32_t ivSize = 0;
-    std::vector<android::CryptoPlugin::SubSample> subSamples;  // empty: whole sample
 };
 
 class Mp4Input {
@@ -71,25 +63,36 @@ public:
     // Fraction of the file read so far, 0 to 1 (0 when unknown).
     double progress() const;
 
-    static bool describe(const AVPacket &packet, SampleEncryption *out);
+    // describe gives the encryption of `packet` as the file's own boxes
+    // describe it; false with *problem when they place no such sample
+    // where the demuxer read it, or its description does not fit.
+    bool describe(const AVPacket &packet, SampleEncryption *out, std::string *problem);
+    // The file's own account of its samples: spans, the declared duration.
+    const Mp4Samples &samples() const { return *mSamples; }
 
     struct Memory;
     struct LocalFile;
+    struct Source;
 
 private:
     Mp4Input() = default;
     bool attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
-                  int64_t (*seek)(void *, int64_t, int));
+                  int64_t (*seek)(void *, int64_t, int), int bufferSize);
     bool start(const std::string &name, std::string *error);
     bool checkBoxes(const std::string &name, std::string *error);
+    bool readOwnBoxes(const std::string &name, std::string *error);
+    std::string readError(int code) const;
     bool demuxUntilReady();
     bool inPlayOrder(const AVPacket &packet);
 
     AVFormatContext *mContext = nullptr;
     AVIOContext *mIo = nullptr;           // the input's bytes: from mFile, mMemory or mChain
+    std::unique_ptr<Source> mSource;      // between them and the demuxer
     std::unique_ptr<LocalFile> mFile;     // a whole local file
     std::unique_ptr<Memory> mMemory;      // the bytes of an input held in memory
     std::unique_ptr<FileChain> mChain;  // or the pieces of files it is read from
+    ReadAt mReadAt;                      // the same bytes, read where they lie
+    std::unique_ptr<Mp4Samples> mSamples;
     std::vector<Track> mTracks;
     std::vector<int64_t> mDeclaredDurations;  // per track, as the headers give them
     std::unique_ptr<PacketDurations> mDurations;

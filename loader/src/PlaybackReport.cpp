@@ -68,6 +68,22 @@ void PlaybackReport::record(int track, bool secure, uint32_t bytes, const Sample
     }
 }
 
+void PlaybackReport::rejectDecoded(int track, bool decrypted, const std::string &reason) {
+    TrackCounts &counts = mTracks[track];
+    const uint64_t samples = decrypted ? counts.secure + counts.normal : counts.clear;
+    if (samples == 0) {
+        return;
+    }
+    counts.failed += samples;
+    if (decrypted) {
+        mStatuses["ok"] -= samples;
+        if (mStatuses["ok"] == 0) {
+            mStatuses.erase("ok");
+        }
+    }
+    mStatuses["does not decode: " + reason] += samples;
+}
+
 uint64_t PlaybackReport::recoveries() const {
     uint64_t total = 0;
     for (const TrackCounts &counts : mTracks) {
@@ -91,11 +107,19 @@ void PlaybackReport::addProblem(int track, uint64_t sample, const std::string &r
     mProblems.push_back(Problem{track, sample, 1, reason});
 }
 
+std::string PlaybackReport::describe(const Problem &problem) {
+    return "track " + std::to_string(problem.track) + ", sample " +
+           std::to_string(problem.firstSample) + ": " + std::to_string(problem.count) + " sample" +
+           (problem.count == 1 ? "" : "s") + " not decrypted: " + problem.reason;
+}
+
+std::string PlaybackReport::firstProblem() const {
+    return mProblems.empty() ? "" : describe(mProblems.front());
+}
+
 void PlaybackReport::printProblems(FILE *out) const {
     for (const Problem &problem : mProblems) {
-        std::fprintf(out, "prplay: track %d, sample %" PRIu64 ": %" PRIu64 " sample%s not decrypted: %s\n",
-                     problem.track, problem.firstSample, problem.count,
-                     problem.count == 1 ? "" : "s", problem.reason.c_str());
+        std::fprintf(out, "prplay: %s\n", describe(problem).c_str());
     }
 }
 

@@ -19,10 +19,17 @@ public:
     explicit PlaybackReport(const std::vector<Track> &tracks);
 
     void record(int track, bool secure, uint32_t bytes, const SampleOutcome &outcome);
+    // rejectDecoded counts the samples of `track` that the decode probe
+    // found do not decode as failed, `reason` naming why: its decrypted
+    // ones, or (`decrypted` false) its clear ones.
+    void rejectDecoded(int track, bool decrypted, const std::string &reason);
     bool allDecrypted() const { return mProblems.empty(); }
     // Samples for which the plugin re-created its session, over all tracks.
     uint64_t recoveries() const;
 
+    // The first failed or undecryptable run of samples, as printProblems
+    // words it.
+    std::string firstProblem() const;
     // Lines naming each failed or undecryptable run of samples.
     void printProblems(FILE *out) const;
     void printSummary(FILE *out, double seconds) const;
@@ -48,6 +55,7 @@ private:
     };
 
     void addProblem(int track, uint64_t sample, const std::string &reason);
+    static std::string describe(const Problem &problem);
 
     std::vector<TrackCounts> mTracks;
     std::map<std::string, uint64_t> mStatuses;  // by name: ok, an error code, undecryptable: why

@@ -8,11 +8,15 @@ extern "C" {
 
 namespace prplay {
 
-SampleRoad::SampleRoad(const Mp4Input &input, android::CryptoPlugin &plugin)
+SampleRoad::SampleRoad(Mp4Input &input, android::CryptoPlugin &plugin)
     : mInput(input), mCompleteness(input), mDecryptor(plugin) {
     for (const Track &track : input.tracks()) {
         mSecure.push_back(plugin.requiresSecureDecoderComponent(track.mime.c_str()));
     }
+}
+
+std::string SampleRoad::trackName(int track) const {
+    return "track " + std::to_string(track) + " (" + mInput.tracks()[track].mime + ")";
 }
 
 bool SampleRoad::admit(const AVPacket &packet, SampleEncryption *encryption, std::string *error) {
@@ -24,21 +28,27 @@ bool SampleRoad::admit(const AVPacket &packet, SampleEncryption *encryption, std
                  ", which the file declared after its tracks";
         return false;
     }
-    if (!Mp4Input::describe(packet, encryption)) {
-        *error = "track " + std::to_string(track) + ": unreadable encryption data";
+    // A sample cut short is named as such before its description is.
+    if (!mCompleteness.note(packet, error)) {
         return false;
     }
-    if (!mCompleteness.note(packet, error)) {
+    std::string problem;
+    if (!mInput.describe(packet, encryption, &problem)) {
+        // Damage the walk of the boxes found on the way is the input's, not
+        // the sample's.
+        *error = mInput.samples().failed()
+                     ? problem
+                     : trackName(track) + ", sample " +
+                           std::to_string(mCompleteness.arrived(track) - 1) + ": " + problem;
         return false;
     }
     // The framework checks this before it calls a plugin, which relies on
     // it; the loader stands in for the framework.
-    std::string problem;
     if (checkSampleLayout(*encryption, static_cast<uint32_t>(packet.size), &problem)) {
         return true;
     }
-    *error = "track " + std::to_string(track) + " (" + mInput.tracks()[track].mime + "), sample " +
-             std::to_string(mCompleteness.arrived(track) - 1) + ": " + problem;
+    *error = trackName(track) + ", sample " + std::to_string(mCompleteness.arrived(track) - 1) +
+             ": " + problem;
     return false;
 }
 

@@ -21,7 +21,7 @@ namespace prplay {
 class SampleRoad {
 public:
     // Asks the plugin once per track whether it needs a secure decoder.
-    SampleRoad(const Mp4Input &input, android::CryptoPlugin &plugin);
+    SampleRoad(Mp4Input &input, android::CryptoPlugin &plugin);
 
     bool secure(int track) const { return mSecure[track]; }
 
@@ -40,9 +40,13 @@ public:
     // checkAtEnd, once the demuxer reached the end of the input: false with
     // *error when a track holds less than the file declared.
     bool checkAtEnd(std::string *error) const { return mCompleteness.checkAtEnd(error); }
+    // What the input left out without being damaged: see TrackCompleteness.
+    std::vector<std::string> warnings() const { return mCompleteness.warnings(); }
 
 private:
-    const Mp4Input &mInput;
+    std::string trackName(int track) const;
+
+    Mp4Input &mInput;
     std::vector<bool> mSecure;  // per track: needs a secure decoder
     TrackCompleteness mCompleteness;
     SampleDecryptor mDecryptor;

@@ -11,23 +11,14 @@ namespace prplay {
 
 namespace {
 
-// Timestamps, durations and offsets come from the file, which can make
-// them anything: sums and steps past 64 bits stop at the limit instead of
-// overflowing, which keeps every comparison below meaningful.
+// Offsets and sizes come from the file, which can make them anything: a
+// sum past 64 bits stops at the limit instead of overflowing.
 int64_t saturatingAdd(int64_t a, int64_t b) {
     int64_t sum = 0;
     if (!__builtin_add_overflow(a, b, &sum)) {
         return sum;
     }
     return b > 0 ? INT64_MAX : INT64_MIN;
-}
-
-int64_t saturatingSubtract(int64_t a, int64_t b) {
-    int64_t difference = 0;
-    if (!__builtin_sub_overflow(a, b, &difference)) {
-        return difference;
-    }
-    return b < 0 ? INT64_MAX : INT64_MIN;
 }
 
 }  // namespace
@@ -42,18 +33,6 @@ std::string TrackCompleteness::trackName(int track) const {
 bool TrackCompleteness::note(const AVPacket &packet, std::string *problem) {
     Arrived &arrived = mArrived[packet.stream_index];
     const uint64_t sample = arrived.samples++;
-    // Fragments often leave packet durations at 0: the dts steps tell.
-    if (packet.dts != AV_NOPTS_VALUE) {
-        if (arrived.lastDts != INT64_MIN && packet.dts > arrived.lastDts) {
-            arrived.longest =
-                std::max(arrived.longest, saturatingSubtract(packet.dts, arrived.lastDts));
-        }
-        arrived.lastDts = packet.dts;
-    }
-    arrived.longest = std::max(arrived.longest, packet.duration);
-    if (packet.pts != AV_NOPTS_VALUE) {
-        arrived.latest = std::max(arrived.latest, packet.pts);
-    }
     if ((packet.flags & AV_PKT_FLAG_CORRUPT) == 0) {
         return true;
     }
@@ -72,8 +51,7 @@ bool TrackCompleteness::checkAtEnd(std::string *problem) const {
         if (mInput.context()->streams[track]->discard >= AVDISCARD_ALL) {
             continue;
         }
-        if (samplesMissing(static_cast<int>(track), problem) ||
-            durationMissing(static_cast<int>(track), problem)) {
+        if (samplesMissing(static_cast<int>(track), problem)) {
             return false;
         }
     }
@@ -99,32 +77,40 @@ bool TrackCompleteness::samplesMissing(int track, std::string *problem) const {
     return true;
 }
 
-// A fragmented file cut between two fragments leaves no sample half-read;
-// its declared duration (the movie extends header's, or the segment
-// index's) still tells that fragments are missing.
-bool TrackCompleteness::durationMissing(int track, std::string *problem) const {
-    const AVStream &stream = *mInput.context()->streams[track];
-    const Arrived &arrived = mArrived[track];
-    const int64_t declared = mInput.declaredDuration(track);
-    if (!mInput.fragmented() || declared <= 0) {
-        return false;
+std::vector<std::string> TrackCompleteness::warnings() const {
+    std::vector<std::string> lines;
+    const Mp4Samples &samples = mInput.samples();
+    const double declared = samples.declaredSeconds();
+    for (size_t track = 0; track < mArrived.size(); ++track) {
+        const auto id = static_cast<uint32_t>(mInput.context()->streams[track]->id);
+        const TrackSpan *span = samples.span(id);
+        const uint32_t timescale = samples.timescale(id);
+        if (span == nullptr || timescale == 0) {
+            continue;
+        }
+        const auto seconds = [timescale](uint64_t time) {
+            return static_cast<double>(time) / timescale;
+        };
+        const std::string name = trackName(static_cast<int>(track));
+        char text[160];
+        for (const TimeJump &jump : span->firstJumps()) {
+            std::snprintf(text, sizeof text, ": the decode time jumps from %.2f s to %.2f s before ",
+                          seconds(jump.from), seconds(jump.to));
+            lines.push_back(name + text + jump.before);
+        }
+        if (span->jumps() > span->firstJumps().size()) {
+            lines.push_back(name + ": and " + std::to_string(span->jumps() - span->firstJumps().size()) +
+                            " more jumps in its decode time");
+        }
+        if (declared > 0 && !span->covers(static_cast<uint64_t>(declared * timescale))) {
+            std::snprintf(text, sizeof text,
+                          ": the input covers %.2f s to %.2f s (%.2f s) of the %.2f s the file declares",
+                          seconds(span->start()), seconds(span->end()),
+                          seconds(span->end() - span->start()), declared);
+            lines.push_back(name + text);
+        }
     }
-    const int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-    const int64_t declaredEnd = saturatingAdd(start, declared);
-    const int64_t arrivedEnd =
-        arrived.latest != INT64_MIN ? saturatingAdd(arrived.latest, arrived.longest) : start;
-    // One more packet's worth is rounding: edit lists and priming trim the
-    // last sample.
-    if (saturatingAdd(arrivedEnd, arrived.longest) >= declaredEnd) {
-        return false;
-    }
-    const double unit = av_q2d(stream.time_base);
-    char text[128];
-    std::snprintf(text, sizeof text, ": the input ends at %.2f s of the %.2f s the file declares",
-                  static_cast<double>(saturatingSubtract(arrivedEnd, start)) * unit,
-                  static_cast<double>(declared) * unit);
-    *problem = trackName(track) + text + " (" + std::to_string(arrived.samples) + " samples arrived)";
-    return true;
+    return lines;
 }
 
 }  // namespace prplay

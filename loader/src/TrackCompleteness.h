@@ -2,7 +2,10 @@
 // up quietly at a premature end of input: a sample cut short comes flagged
 // as corrupt and the samples after it never come, so the loader compares
 // what arrived with what the file declared (its sample tables and the
-// fragments read so far, and for fragmented files the declared duration).
+// fragments read so far). For fragmented input, whole fragments that cover
+// less than the file declares (a run of a package's segments) or leave a
+// gap in a track's decode time (a segment missing from a list) play, with
+// a warning.
 #pragma once
 
 #include <cstdint>
@@ -27,18 +30,17 @@ public:
     // checkAtEnd, once the demuxer reached the end of the input: false with
     // *problem when a track holds less than the file declared.
     bool checkAtEnd(std::string *problem) const;
+    // Warnings, once the input ended: gaps in a track's decode time, and
+    // tracks whose fragments cover less than the file declares.
+    std::vector<std::string> warnings() const;
 
 private:
     struct Arrived {
         uint64_t samples = 0;
-        int64_t latest = INT64_MIN;     // the latest pts, in the track's time base
-        int64_t lastDts = INT64_MIN;
-        int64_t longest = 0;            // the longest packet, by duration or dts step
     };
 
     std::string trackName(int track) const;
     bool samplesMissing(int track, std::string *problem) const;
-    bool durationMissing(int track, std::string *problem) const;
 
     const Mp4Input &mInput;
     std::vector<Arrived> mArrived;

@@ -1,5 +1,6 @@
-// The summary a user reads: statuses by name, never as byte counts, and a
-// protected track's clear samples in their own column.
+// The summary a user reads: statuses by name, never as byte counts, a
+// protected track's clear samples in their own column, and samples that do
+// not decode as failed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -76,6 +77,24 @@ TEST(PlaybackReportTest, ProtectedTracksShowTheirClearLeadApart) {
               5);
     EXPECT_EQ(values[2], 3u);
     EXPECT_EQ(values[3], 0u);
+}
+
+// A track whose decrypted samples do not decode (a wrong key) is failed in
+// the table and its statuses, not "ok".
+TEST(PlaybackReportTest, SamplesThatDoNotDecodeShowAsFailed) {
+    PlaybackReport report({Track{0, "video/avc", true}, Track{1, "audio/mp4a-latm", false}});
+    for (int i = 0; i < 4; ++i) {
+        report.record(0, true, 100, outcome(SampleOutcome::kDecrypted, 100));
+    }
+    report.record(1, false, 10, outcome(SampleOutcome::kDecrypted, 10));
+    report.rejectDecoded(0, true, "wrong key?");
+    const std::string text = summaryOf(report);
+    EXPECT_EQ(lineStarting(text, "statuses:"), "statuses: does not decode: wrong key? x4, ok x1");
+    unsigned long long failed = 0;
+    ASSERT_EQ(std::sscanf(lineStarting(text, "0 ").c_str(),
+                          "%*d %*s %*u %*u %*u %*u %*u %*u %llu", &failed),
+              1);
+    EXPECT_EQ(failed, 4u);
 }
 
 }  // namespace

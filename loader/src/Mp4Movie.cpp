@@ -1,0 +1,344 @@
+#include "Mp4Movie.h"
+
+#include <map>
+
+namespace prplay {
+
+namespace {
+
+struct TrackExtends {
+    uint32_t description = 1;
+    uint32_t duration = 0;
+    uint32_t size = 0;
+};
+
+// Reads a movie box out of its bytes; every problem names a box and where
+// it lies in the input.
+class MovieReader {
+public:
+    MovieReader(Movie *movie, std::string *problem)
+        : mMovie(*movie),
+          mRead(memoryReader(movie->bytes.data(), movie->bytes.size())),
+          mBuffer{movie->bytes, movie->offset},
+          mProblem(*problem) {}
+
+    bool read() {
+        Mp4Box moov;
+        if (!readBox(mRead, 0, mMovie.bytes.size(), &moov)) {
+            return fail("the moov box", 0);
+        }
+        if (!children(moov, [this](const Mp4Box &box) { return movieChild(box); })) {
+            return false;
+        }
+        for (MovieTrack &track : mMovie.tracks) {
+            const auto found = mExtends.find(track.id);
+            if (found != mExtends.end()) {
+                track.defaultDescription = found->second.description;
+                track.defaultDuration = found->second.duration;
+                track.defaultSize = found->second.size;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool fail(const std::string &what, uint64_t offset) {
+        mProblem = what + " at byte " + std::to_string(mMovie.offset + offset) +
+                   " does not hold together";
+        return false;
+    }
+    bool failBox(const Mp4Box &box) { return fail("the " + boxTypeName(box.type) + " box", box.offset); }
+
+    template <typename Visit>
+    bool children(const Mp4Box &parent, Visit visit, uint64_t skip = 0) {
+        return forEachChild(mRead, parent, parent.payload() + skip, mMovie.offset, visit, &mProblem);
+    }
+
+    ByteCursor payload(const Mp4Box &box, uint8_t *version) {
+        ByteCursor in(mMovie.bytes.data() + box.payload(), static_cast<size_t>(box.size - box.header));
+        *version = in.u8();
+        in.skip(3);  // flags
+        return in;
+    }
+
+    bool movieChild(const Mp4Box &box) {
+        uint8_t version = 0;
+        switch (box.type) {
+            case boxType("mvhd"): {
+                ByteCursor in = payload(box, &version);
+                in.skip(version == 1 ? 16 : 8);
+                mMovie.timescale = in.u32();
+                mMovie.duration = in.sized(version == 1);
+                return in.ok() || failBox(box);
+            }
+            case boxType("mvex"):
+                mMovie.fragmented = true;
+                return children(box, [this](const Mp4Box &child) { return extendsChild(child); });
+            case boxType("trak"):
+                mMovie.tracks.emplace_back();
+                return children(box, [this](const Mp4Box &child) { return trackChild(child); });
+            default:
+                return true;
+        }
+    }
+
+    bool extendsChild(const Mp4Box &box) {
+        uint8_t version = 0;
+        ByteCursor in = payload(box, &version);
+        if (box.type == boxType("mehd")) {
+            mMovie.fragmentDuration = in.sized(version == 1);
+        } else if (box.type == boxType("trex")) {
+            const uint32_t id = in.u32();
+            TrackExtends &extends = mExtends[id];
+            extends.description = in.u32();
+            extends.duration = in.u32();
+            extends.size = in.u32();
+        }
+        return in.ok() || failBox(box);
+    }
+
+    MovieTrack &track() { return mMovie.tracks.back(); }
+
+    bool trackChild(const Mp4Box &box) {
+        uint8_t version = 0;
+        if (box.type == boxType("tkhd")) {
+            ByteCursor in = payload(box, &version);
+            in.skip(version == 1 ? 16 : 8);
+            track().id = in.u32();
+            return in.ok() || failBox(box);
+        }
+        if (box.type == boxType("mdhd")) {
+            ByteCursor in = payload(box, &version);
+            in.skip(version == 1 ? 16 : 8);
+            track().timescale = in.u32();
+            return in.ok() || failBox(box);
+        }
+        if (box.type == boxType("mdia") || box.type == boxType("minf")) {
+            return children(box, [this](const Mp4Box &child) { return trackChild(child); });
+        }
+        if (box.type == boxType("stbl")) {
+            return children(box, [this](const Mp4Box &child) { return tableChild(child); });
+        }
+        return true;
+    }
+
+    void hide(const Mp4Box &box) { mMovie.hiddenTypes.push_back(mMovie.offset + box.offset + 4); }
+
+    uint32_t firstScheme() {
+        return track().descriptions.empty() ? 0 : track().descriptions.front().scheme;
+    }
+
+    bool tableChild(const Mp4Box &box) {
+        SampleTables &tables = track().tables;
+        uint8_t version = 0;
+        switch (box.type) {
+            case boxType("stsd"): return readDescriptions(box);
+            case boxType("stsz"):
+            case boxType("stz2"): {
+                ByteCursor in = payload(box, &version);
+                const bool compact = box.type == boxType("stz2");
+                const uint32_t constant = compact ? 0 : in.u32();
+                const uint32_t width = compact ? (in.u32() & 0xff) / 8 : 4;
+                tables.count = in.u32();
+                tables.constantSize = constant;
+                if (!in.ok()) {
+                    return failBox(box);
+                }
+                if (constant != 0) {
+                    return true;
+                }
+                // 4-bit fields are not whole bytes; no protected file uses them.
+                if ((width != 1 && width != 2 && width != 4) ||
+                    uint64_t{tables.count} * width > in.left()) {
+                    return failBox(box);
+                }
+                tables.sizes = TableView{static_cast<size_t>(box.payload()) + 12, tables.count, width, 1};
+                return true;
+            }
+            case boxType("stco"):
+            case boxType("co64"): {
+                ByteCursor in = payload(box, &version);
+                const uint32_t count = in.u32();
+                const uint32_t width = box.type == boxType("co64") ? 8 : 4;
+                if (!in.ok() || uint64_t{count} * width > in.left()) {
+                    return failBox(box);
+                }
+                tables.chunkOffsets = TableView{static_cast<size_t>(box.payload()) + 8, count, width, 1};
+                return true;
+            }
+            case boxType("stsc"): {
+                ByteCursor in = payload(box, &version);
+                const uint32_t count = in.u32();
+                if (!in.ok() || uint64_t{count} * 12 > in.left()) {
+                    return failBox(box);
+                }
+                tables.chunkRuns = TableView{static_cast<size_t>(box.payload()) + 8, count, 4, 3};
+                return true;
+            }
+            case boxType("saiz"):
+                hide(box);
+                return readSaiz(mBuffer, box, firstScheme(), &tables.aux) || failBox(box);
+            case boxType("saio"):
+                hide(box);
+                return readSaio(mBuffer, box, firstScheme(), &tables.aux) || failBox(box);
+            case boxType("senc"):
+                hide(box);
+                return readSenc(mBuffer, box, &tables.aux) || failBox(box);
+            case boxType("uuid"):
+                if (!isPiffSampleEncryption(mBuffer, box)) {
+                    return true;
+                }
+                hide(box);
+                return readSenc(mBuffer, box, &tables.aux) || failBox(box);
+            case boxType("sgpd"):
+                return readSeigDescriptions(mBuffer, box, &track().groupKeys) || failBox(box);
+            case boxType("sbgp"):
+                return readSeigRuns(mBuffer, box, &tables.groups) || failBox(box);
+            default:
+                return true;
+        }
+    }
+
+    // The protection of each sample description: encrypted entries
+    // ('encv', 'enca') hold a 'sinf' among their child boxes.
+    bool readDescriptions(const Mp4Box &box) {
+        uint8_t version = 0;
+        ByteCursor in = payload(box, &version);
+        const uint32_t count = in.u32();
+        if (!in.ok()) {
+            return failBox(box);
+        }
+        uint32_t seen = 0;
+        return children(box,
+                        [&](const Mp4Box &entry) {
+                            if (seen++ < count) {
+                                track().descriptions.push_back(readDescription(entry));
+                            }
+                            return true;
+                        },
+                        8) &&
+               (mDescriptionOk || failBox(box));
+    }
+
+    // Where the child boxes of a sample entry start: after the fields of
+    // a visual or an audio entry (whose QuickTime versions 1 and 2 have
+    // more); 0 for an entry of another kind, which is not read.
+    uint64_t entryChildren(const Mp4Box &entry) {
+        if (entry.type == boxType("encv")) {
+            return 78;
+        }
+        if (entry.type != boxType("enca") || entry.size < entry.header + 10) {
+            return 0;
+        }
+        const uint32_t soundVersion = static_cast<uint32_t>(
+            tableEntry(mMovie.bytes, TableView{static_cast<size_t>(entry.payload()) + 8, 1, 2, 1}, 0));
+        return soundVersion == 1 ? 44 : soundVersion == 2 ? 64 : 28;
+    }
+
+    ProtectionScheme readDescription(const Mp4Box &entry) {
+        ProtectionScheme protection;
+        const uint64_t skip = entryChildren(entry);
+        if (skip == 0 || entry.size < entry.header + skip) {
+            return protection;
+        }
+        Mp4Box sinf;
+        bool found = false;
+        std::string ignored;
+        forEachChild(mRead, entry, entry.payload() + skip, mMovie.offset,
+                     [&](const Mp4Box &child) {
+                         if (child.type == boxType("sinf")) {
+                             sinf = child;
+                             found = true;
+                         }
+                         return !found;
+                     },
+                     &ignored);
+        if (found && !readSchemeInformation(sinf, &protection)) {
+            mDescriptionOk = false;
+        }
+        return protection;
+    }
+
+    bool readSchemeInformation(const Mp4Box &sinf, ProtectionScheme *protection) {
+        bool keyed = false;
+        const bool fits = children(sinf, [&](const Mp4Box &box) {
+            uint8_t version = 0;
+            if (box.type == boxType("schm")) {
+                ByteCursor in = payload(box, &version);
+                protection->scheme = in.u32();
+                return in.ok();
+            }
+            if (box.type != boxType("schi")) {
+                return true;
+            }
+            return children(box, [&](const Mp4Box &child) {
+                if (child.type != boxType("tenc")) {
+                    return true;
+                }
+                ByteCursor in = payload(child, &version);
+                keyed = readKeyFields(in, &protection->key);
+                return keyed;
+            });
+        });
+        return fits && protection->scheme != 0 && keyed;
+    }
+
+    Movie &mMovie;
+    ReadAt mRead;
+    BoxBuffer mBuffer;
+    std::string &mProblem;
+    std::map<uint32_t, TrackExtends> mExtends;
+    bool mDescriptionOk = true;
+};
+
+}  // namespace
+
+bool MovieTrack::encrypted() const {
+    for (const ProtectionScheme &description : descriptions) {
+        if (description.scheme != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const MovieTrack *Movie::track(uint32_t id) const {
+    for (const MovieTrack &track : tracks) {
+        if (track.id == id) {
+            return &track;
+        }
+    }
+    return nullptr;
+}
+
+uint64_t Movie::entry(const TableView &table, uint32_t index, uint32_t field) const {
+    return tableEntry(bytes, table, index, field);
+}
+
+bool keyOf(const MovieTrack &track, uint32_t description, uint32_t group,
+           const std::vector<KeyInfo> &fragmentKeys, SampleRecord *record, std::string *problem) {
+    if (description == 0 || description > track.descriptions.size()) {
+        *problem = "it names sample description " + std::to_string(description) + " of " +
+                   std::to_string(track.descriptions.size());
+        return false;
+    }
+    const ProtectionScheme &protection = track.descriptions[description - 1];
+    record->scheme = protection.scheme;
+    record->key = protection.key;
+    if (group == 0) {
+        return true;
+    }
+    constexpr uint32_t kFragmentLocal = 0x10000;
+    const std::vector<KeyInfo> &keys = group > kFragmentLocal ? fragmentKeys : track.groupKeys;
+    const uint32_t index = (group > kFragmentLocal ? group - kFragmentLocal : group) - 1;
+    if (index >= keys.size()) {
+        *problem = "it belongs to seig group " + std::to_string(group) + ", which no sgpd box describes";
+        return false;
+    }
+    record->key = keys[index];
+    return true;
+}
+
+bool readMovie(Movie *movie, std::string *problem) { return MovieReader(movie, problem).read(); }
+
+}  // namespace prplay

@@ -1,0 +1,318 @@
+#include "Mp4Samples.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace prplay {
+
+namespace {
+
+// The most of one moov or moof box that is read into memory; the demuxer
+// reads them whole too.
+constexpr uint64_t kMaxHeaderBox = 256u << 20;
+
+constexpr uint8_t kFree[4] = {'f', 'r', 'e', 'e'};
+
+bool printable(uint32_t type) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto c = static_cast<uint8_t>(type >> shift);
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The boxes that stand at the top of fragmented input. Any other type
+// there is, in practice, the bytes after a box cut short: where a segment
+// of a joined package lost its end, its mdat runs on into the next one and
+// the next "box" starts inside it.
+bool topLevel(uint32_t type) {
+    static const uint32_t kTopLevel[] = {
+        boxType("ftyp"), boxType("styp"), boxType("moov"), boxType("moof"), boxType("mdat"),
+        boxType("mfra"), boxType("free"), boxType("skip"), boxType("sidx"), boxType("ssix"),
+        boxType("prft"), boxType("emsg"), boxType("uuid"), boxType("meta"), boxType("pdin"),
+        boxType("wide"), boxType("udta")};
+    return std::find(std::begin(kTopLevel), std::end(kTopLevel), type) != std::end(kTopLevel);
+}
+
+}  // namespace
+
+Mp4Samples::Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, bool segments)
+    : mRead(std::move(read)), mPieces(std::move(pieces)), mSegments(segments), mAux(mRead) {
+    for (const InputPiece &piece : mPieces) {
+        mSize = std::max(mSize, piece.start + piece.size);
+    }
+}
+
+std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece> pieces,
+                                             bool segments, std::string *error) {
+    std::unique_ptr<Mp4Samples> samples(new Mp4Samples(std::move(read), std::move(pieces), segments));
+    if (!samples->walkUntilMovie()) {
+        *error = "cannot open " + samples->mPieces.front().name +
+                 ": not an MP4 file, or damaged before its moov box (" + samples->mError + ")";
+        return nullptr;
+    }
+    return samples;
+}
+
+bool Mp4Samples::walkUntilMovie() {
+    while (!mHasMovie && mWalked < mSize) {
+        if (!walkOne()) {
+            return false;
+        }
+    }
+    if (!mHasMovie) {
+        mError = "no moov box";
+        return false;
+    }
+    return true;
+}
+
+const InputPiece &Mp4Samples::pieceAt(uint64_t offset) {
+    while (mPiece + 1 < mPieces.size() && offset >= mPieces[mPiece].start + mPieces[mPiece].size) {
+        ++mPiece;
+    }
+    return mPieces[mPiece];
+}
+
+std::string Mp4Samples::where(const InputPiece &piece, uint64_t offset) const {
+    return piece.name + ": byte " + std::to_string(offset - piece.start);
+}
+
+// The box at `offset` does not fit `piece`, or is no box: names it, and
+// the box before it, which the damage often is.
+bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
+    const uint64_t end = piece.start + piece.size;
+    const uint64_t left = end - offset;
+    const char *container = mSegments ? "segment" : "file";
+    uint8_t head[8] = {};
+    const bool readable = left >= 8 && mRead(offset, head, 8);
+    const auto declared = static_cast<uint64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    const uint32_t type = static_cast<uint32_t>(head[4]) << 24 | head[5] << 16 | head[6] << 8 | head[7];
+    std::string after;
+    if (mHasPrevious && mPrevious.end() == offset && mPrevious.offset >= piece.start) {
+        after = ", after the " + boxTypeName(mPrevious.type) + " box at byte " +
+                std::to_string(mPrevious.offset - piece.start) + ": is that box cut short?";
+    }
+    if (readable && declared > left && (mFragmented ? topLevel(type) : printable(type))) {
+        mError = piece.name + ": the " + boxTypeName(type) + " box at byte " +
+                 std::to_string(offset - piece.start) + " declares " + std::to_string(declared) +
+                 " bytes, but the " + container + " ends " + std::to_string(left) +
+                 " bytes into it";
+    } else if (!readable) {
+        mError = piece.name + ": the " + container + " ends " + std::to_string(left) +
+                 " bytes into a box header at byte " + std::to_string(offset - piece.start) + after;
+    } else {
+        mError = piece.name + ": damaged box at byte " + std::to_string(offset - piece.start) +
+                 " (type '" + boxTypeName(type) + "', " + std::to_string(declared) + " bytes)" + after;
+    }
+    return false;
+}
+
+bool Mp4Samples::walkOne() {
+    const InputPiece &piece = pieceAt(mWalked);
+    Mp4Box box;
+    const bool fits = readBox(mRead, mWalked, piece.start + piece.size, &box);
+    if (!fits || (mFragmented && !topLevel(box.type))) {
+        return damaged(piece, mWalked);
+    }
+    if (box.type == boxType("moov") && !mHasMovie && !readMovieBox(box, piece)) {
+        return false;
+    }
+    if (box.type == boxType("moof") && mHasMovie && !readFragmentBox(box, piece)) {
+        return false;
+    }
+    mPrevious = box;
+    mHasPrevious = true;
+    mWalked = box.end();
+    return true;
+}
+
+bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
+    if (box.size > kMaxHeaderBox) {
+        mError = where(piece, box.offset) + ": a moov box of " + std::to_string(box.size) +
+                 " bytes, more than prplay reads";
+        return false;
+    }
+    mMovie.offset = box.offset;
+    mMovie.bytes.resize(static_cast<size_t>(box.size));
+    std::string problem;
+    if (!mRead(box.offset, mMovie.bytes.data(), mMovie.bytes.size()) || !readMovie(&mMovie, &problem)) {
+        mError = piece.name + ": " + (problem.empty() ? "cannot read the moov box" : problem);
+        return false;
+    }
+    mHasMovie = true;
+    mHidden.insert(mHidden.end(), mMovie.hiddenTypes.begin(), mMovie.hiddenTypes.end());
+    for (const MovieTrack &track : mMovie.tracks) {
+        TrackState state;
+        state.id = track.id;
+        state.encrypted = track.encrypted();
+        if (state.encrypted && track.tables.count != 0) {
+            state.movieSamples.reset(new MovieSamples(mMovie, track, mSize));
+        }
+        mTracks.push_back(std::move(state));
+    }
+    mFragmented = mMovie.fragmented;
+    return true;
+}
+
+bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
+    mFragmented = true;
+    if (box.size > kMaxHeaderBox) {
+        mError = where(piece, box.offset) + ": a moof box of " + std::to_string(box.size) +
+                 " bytes, more than prplay reads";
+        return false;
+    }
+    // The mdat its samples lie in follows it in the same segment.
+    const uint64_t pieceEnd = piece.start + piece.size;
+    uint64_t mdatBegin = 0;
+    uint64_t mdatEnd = 0;
+    Mp4Box next;
+    for (uint64_t at = box.end(); at < pieceEnd; at = next.end()) {
+        if (!readBox(mRead, at, pieceEnd, &next)) {
+            return damaged(piece, at);
+        }
+        if (next.type == boxType("mdat")) {
+            mdatBegin = next.payload();
+            mdatEnd = next.end();
+            break;
+        }
+        if (next.type == boxType("moof")) {
+            break;
+        }
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(box.size));
+    Fragment fragment;
+    std::string problem;
+    if (!mRead(box.offset, bytes.data(), bytes.size()) ||
+        !readFragment(FragmentPlace{bytes, box.offset, piece.start, mdatBegin, mdatEnd}, mMovie,
+                      &fragment, &problem)) {
+        mError = piece.name + ": " + (problem.empty() ? "cannot read the moof box" : problem);
+        return false;
+    }
+    mHidden.insert(mHidden.end(), fragment.hiddenTypes.begin(), fragment.hiddenTypes.end());
+    const std::string place = mSegments ? piece.name : where(piece, box.offset);
+    for (TrackFragment &part : fragment.tracks) {
+        TrackState *track = state(part.trackId);
+        if (track == nullptr) {
+            continue;
+        }
+        track->span.add(part.hasDecodeTime, part.decodeTime, part.duration, part.longest, place);
+        if (track->encrypted) {
+            track->fragmentSamples.insert(track->fragmentSamples.end(), part.samples.begin(),
+                                          part.samples.end());
+        }
+    }
+    return true;
+}
+
+bool Mp4Samples::expose(uint64_t offset, uint8_t *data, size_t size) {
+    const uint64_t end = offset + size;
+    while (mError.empty() && mWalked < end && mWalked < mSize) {
+        walkOne();
+    }
+    if (!mError.empty()) {
+        return false;
+    }
+    // Type fields whose four bytes overlap the read.
+    auto hidden = std::lower_bound(mHidden.begin(), mHidden.end(), offset > 3 ? offset - 3 : 0);
+    for (; hidden != mHidden.end() && *hidden < end; ++hidden) {
+        for (uint64_t byte = std::max(*hidden, offset); byte < std::min(*hidden + 4, end); ++byte) {
+            data[byte - offset] = kFree[byte - *hidden];
+        }
+    }
+    return true;
+}
+
+Mp4Samples::TrackState *Mp4Samples::state(uint32_t trackId) {
+    for (TrackState &track : mTracks) {
+        if (track.id == trackId) {
+            return &track;
+        }
+    }
+    return nullptr;
+}
+
+const Mp4Samples::TrackState *Mp4Samples::state(uint32_t trackId) const {
+    return const_cast<Mp4Samples *>(this)->state(trackId);
+}
+
+bool Mp4Samples::encrypted(uint32_t trackId) const {
+    const TrackState *track = state(trackId);
+    return track != nullptr && track->encrypted;
+}
+
+bool Mp4Samples::nextRecord(TrackState &track, SampleRecord *record, std::string *problem) {
+    if (track.movieSamples != nullptr && !track.movieSamples->done()) {
+        return track.movieSamples->next(mAux, record, problem);
+    }
+    // The demuxer may hand over a sample before the walk reached its
+    // fragment's end: walk on.
+    while (track.fragmentSamples.empty() && mError.empty() && mWalked < mSize) {
+        walkOne();
+    }
+    if (!mError.empty()) {
+        *problem = mError;
+        return false;
+    }
+    if (track.fragmentSamples.empty()) {
+        *problem = "the file's boxes declare no such sample";
+        return false;
+    }
+    *record = track.fragmentSamples.front();
+    track.fragmentSamples.pop_front();
+    return true;
+}
+
+bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, SampleEncryption *out,
+                          std::string *problem) {
+    TrackState *track = state(trackId);
+    if (track == nullptr || !track->encrypted) {
+        out->encrypted = false;
+        out->subSamples.clear();
+        return true;
+    }
+    SampleRecord record;
+    if (!nextRecord(*track, &record, problem)) {
+        return false;
+    }
+    ++track->described;
+    if (position < 0 || record.offset != static_cast<uint64_t>(position) || record.size != size) {
+        *problem = "the demuxer read " + std::to_string(size) + " bytes at byte " +
+                   std::to_string(position) + ", where the file's boxes place " +
+                   std::to_string(record.size) + " bytes at byte " + std::to_string(record.offset);
+        return false;
+    }
+    mAuxBytes.resize(std::max<size_t>(mAuxBytes.size(), record.auxSize));
+    if (record.auxSize != 0 &&
+        !mAux.read(record.auxOffset, mAuxBytes.data(), record.auxSize, mSize)) {
+        *problem = "its encryption information (" + std::to_string(record.auxSize) +
+                   " bytes at byte " + std::to_string(record.auxOffset) +
+                   ") lies past the end of the input";
+        return false;
+    }
+    if (record.auxSize == 0 && record.scheme != 0 && record.key.isProtected &&
+        record.key.ivSize != 0) {
+        *problem = "the file gives no IV for it (no senc box, nor saiz and saio boxes)";
+        return false;
+    }
+    return decodeSample(record, mAuxBytes.data(), out, problem);
+}
+
+const TrackSpan *Mp4Samples::span(uint32_t trackId) const {
+    const TrackState *track = state(trackId);
+    return track != nullptr && !track->span.empty() ? &track->span : nullptr;
+}
+
+uint32_t Mp4Samples::timescale(uint32_t trackId) const {
+    const MovieTrack *track = mMovie.track(trackId);
+    return track != nullptr ? track->timescale : 0;
+}
+
+double Mp4Samples::declaredSeconds() const {
+    const uint64_t duration = mMovie.fragmentDuration != 0 ? mMovie.fragmentDuration : mMovie.duration;
+    return mMovie.timescale != 0 ? static_cast<double>(duration) / mMovie.timescale : 0;
+}
+
+}  // namespace prplay

@@ -1,0 +1,115 @@
+// Mp4Samples: the input's own account of its samples, read from its boxes
+// with bounded reads of the loader's own, beside the demuxer: for each
+// encrypted track, sample by sample, where it lies, its size and how it is
+// encrypted; for fragmented input, the decode time each track covers.
+//
+// The demuxer reads the same bytes, but never sees the boxes that carry
+// the encryption information ('senc', 'saiz', 'saio', PIFF's sample
+// encryption box: each is renamed 'free' in what it reads): this
+// libavformat pairs them with the wrong samples in one reading mode or the
+// other, and fails on some layouts. It supplies the samples and their
+// timing, which are paired here by their place and size.
+//
+// The boxes are walked as the demuxer reaches them: every box must fit its
+// segment (or the file) and its parent, a fragment's samples must lie in
+// the mdat after it, and at the top of fragmented input a box of a type
+// that never stands there (the bytes after a box cut short) is damage.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CachedReader.h"
+#include "Mp4Boxes.h"
+#include "Mp4Fragment.h"
+#include "Mp4Movie.h"
+#include "MovieSamples.h"
+#include "SampleEncryption.h"
+#include "TrackSpan.h"
+
+namespace prplay {
+
+// One file of the input, or a range of one: a whole file, or a segment of
+// a chain, as messages name it.
+struct InputPiece {
+    std::string name;
+    uint64_t start = 0;  // in the input
+    uint64_t size = 0;
+};
+
+class Mp4Samples {
+public:
+    // open reads the input up to and including its moov box. Null with
+    // *error when there is none, or the boxes up to it do not hold
+    // together. `segments`: the pieces are segments, named as such.
+    static std::unique_ptr<Mp4Samples> open(ReadAt read, std::vector<InputPiece> pieces,
+                                            bool segments, std::string *error);
+
+    // expose readies `size` bytes at `offset` for the demuxer: it walks the
+    // boxes they hold and renames the encryption boxes. False once the
+    // walk found damage (error() tells).
+    bool expose(uint64_t offset, uint8_t *data, size_t size);
+    bool failed() const { return !mError.empty(); }
+    const std::string &error() const { return mError; }
+
+    bool fragmented() const { return mFragmented; }
+    // Whether any sample description of the track is encrypted.
+    bool encrypted(uint32_t trackId) const;
+    // describe fills *out for the next sample of track `trackId`, which the
+    // demuxer read as `size` bytes at `position`. False with *problem when
+    // the boxes place no such sample there, or its encryption information
+    // does not fit.
+    bool describe(uint32_t trackId, int64_t position, uint32_t size, SampleEncryption *out,
+                  std::string *problem);
+
+    // What the fragments of a track cover, in its time scale.
+    const TrackSpan *span(uint32_t trackId) const;
+    uint32_t timescale(uint32_t trackId) const;
+    // What the file declares it lasts (mehd, else mvhd), in seconds; 0 when
+    // it does not say.
+    double declaredSeconds() const;
+
+private:
+    struct TrackState {
+        uint32_t id = 0;
+        bool encrypted = false;
+        std::unique_ptr<MovieSamples> movieSamples;
+        std::deque<SampleRecord> fragmentSamples;
+        TrackSpan span;
+        uint64_t described = 0;
+    };
+
+    Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, bool segments);
+    bool walkOne();
+    bool walkUntilMovie();
+    bool damaged(const InputPiece &piece, uint64_t offset);
+    bool readMovieBox(const Mp4Box &box, const InputPiece &piece);
+    bool readFragmentBox(const Mp4Box &box, const InputPiece &piece);
+    bool nextRecord(TrackState &track, SampleRecord *record, std::string *problem);
+    const InputPiece &pieceAt(uint64_t offset);
+    std::string where(const InputPiece &piece, uint64_t offset) const;
+    TrackState *state(uint32_t trackId);
+    const TrackState *state(uint32_t trackId) const;
+
+    ReadAt mRead;
+    std::vector<InputPiece> mPieces;
+    bool mSegments;
+    uint64_t mSize = 0;
+    CachedReader mAux;
+    Movie mMovie;
+    bool mHasMovie = false;
+    bool mFragmented = false;
+    std::vector<TrackState> mTracks;
+    std::vector<uint64_t> mHidden;  // type fields to rename, in increasing order
+    uint64_t mWalked = 0;           // the next top-level box
+    size_t mPiece = 0;
+    Mp4Box mPrevious;
+    bool mHasPrevious = false;
+    std::string mError;
+    std::vector<uint8_t> mAuxBytes;
+};
+
+}  // namespace prplay

@@ -3,8 +3,10 @@
 # DASH and HLS (2 s segments, PlayReady pssh, video and audio under their own
 # key IDs); each case is played three ways (manifest, init segment with its
 # media segments, segments joined into one file) and every packet must equal
-# the clear source and shaka-packager's own decryption. Then the packages
-# the plugin cannot play, and a table of damaged manifests.
+# the clear source and shaka-packager's own decryption. Then packages whose
+# encryption information is found in other ways, the packages the plugin
+# cannot play, damaged, incomplete and partial packages, and a table of
+# damaged manifests.
 set -euo pipefail
 # Arguments: ffmpeg, shaka-packager, the plugin, a work directory, then the
 # prplay command (behind an emulator when cross-compiled).
@@ -13,6 +15,7 @@ prplay=("${@:5}")
 vkid=00112233445566778899aabbccddeeff vkey=3a2b1c0d4e5f60718293a4b5c6d7e8f9
 akid=ffeeddccbbaa99887766554433221100 akey=9f8e7d6c5b4a39281706f5e4d3c2b1a0
 keys=(--key "$vkid:$vkey" --key "$akid:$akey")
+duration=20 segment_seconds=2
 mkdir -p "$work"
 cd "$work"
 
@@ -20,17 +23,36 @@ cd "$work"
 # ffmpeg shifts a file's start, the bytes never.
 bytes() { "$ffmpeg" -v error -i "$1" -map "0:$2" -c copy -f framemd5 - | grep -v '^#' | awk -F', *' '{print $5, $6}'; }
 packets() { "$ffmpeg" -v error -i "$1" -map 0 -c copy -f framemd5 - | grep -v '^#'; }
-play() { "${prplay[@]}" --plugin "$plugin" --quiet "${keys[@]}" "$@" >/dev/null; }
+play() { "${prplay[@]}" --plugin "$plugin" --quiet "${keys[@]}" "$@" >stdout.txt; }
+# played OUTPUT ARGS...: prplay exits 0 and writes OUTPUT; its stdout and
+# stderr stay in stdout.txt and stderr.txt.
+played() {
+    local output=$1 status=0
+    shift
+    rm -f "$output"
+    "${prplay[@]}" --plugin "$plugin" --quiet "$@" -o "$output" >stdout.txt 2>stderr.txt || status=$?
+    if [ "$status" -ne 0 ] || [ ! -f "$output" ]; then
+        echo "expected exit 0 and $output from: $*"
+        echo "got exit $status and:"; cat stderr.txt
+        exit 1
+    fi
+}
+
+# A stream's media segments in play order: by the number in their names.
+segments() { printf '%s\n' "$1/$2_"*.m4s | sort -V; }
+# near A B: A is a number within 0.1 of B.
+near() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a ~ /^[0-9.]+$/ && (a - b) ^ 2 < 0.01) }'; }
 
 make_source() {
     local codec=$1
-    "$ffmpeg" -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=20 \
-        -f lavfi -i sine=frequency=440:duration=20 -c:v "$codec" -g 50 -keyint_min 50 \
+    "$ffmpeg" -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=$duration \
+        -f lavfi -i sine=frequency=440:duration=$duration -c:v "$codec" -g 50 -keyint_min 50 \
         -sc_threshold 0 -pix_fmt yuv420p -x265-params log-level=error -c:a aac -b:a 48k \
         -shortest "source-$codec.mp4"
 }
 
 # package NAME CODEC FORMAT STREAMS [PACKAGER OPTIONS...]
+# Segments are named by $Number$ unless template names another variable.
 package() {
     local name=$1 codec=$2 format=$3 streams=$4
     shift 4
@@ -38,26 +60,43 @@ package() {
     local args=()
     for s in $streams; do
         local label=VID; [ "$s" = audio ] && label=AUD
-        args+=("in=source-$codec.mp4,stream=$s,init_segment=$name/${s}_init.mp4,segment_template=$name/${s}_\$Number\$.m4s,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main,drm_label=$label")
+        args+=("in=source-$codec.mp4,stream=$s,init_segment=$name/${s}_init.mp4,segment_template=$name/${s}_${template:-\$Number\$}.m4s,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main,drm_label=$label")
     done
     local manifest=(--mpd_output "$name/manifest.mpd")
     [ "$format" = hls ] && manifest=(--hls_master_playlist_output "$name/manifest.m3u8")
     "$packager" "${args[@]}" --enable_raw_key_encryption --protection_systems PlayReady \
         --keys "label=VID:key_id=$vkid:key=$vkey,label=AUD:key_id=$akid:key=$akey" \
-        --segment_duration 2 "${manifest[@]}" "$@" >/dev/null 2>&1
+        --segment_duration "$segment_seconds" "${manifest[@]}" "$@" >/dev/null 2>&1
+}
+
+# check_summary OUTPUT TRACKS: the summary line of the last play names the
+# output, its tracks and the source's length.
+check_summary() {
+    local seconds
+    seconds=$(sed -nE "s|^wrote $1: $2 tracks?, ([0-9.]+) s.*|\1|p" stdout.txt)
+    near "$seconds" "$duration" || {
+        echo "expected \"wrote $1: $2 tracks, $duration s\" on stdout, got:"; cat stdout.txt; exit 1
+    }
 }
 
 # play_case NAME CODEC FORMAT STREAMS [PACKAGER OPTIONS...]
 play_case() {
-    local name=$1 codec=$2 format=$3 streams=$4
     package "$@"
+    check_plays "$1" "$2" "$3" "$4"
+}
+
+# check_plays NAME CODEC FORMAT STREAMS: the package in NAME, played three
+# ways, gives the clear source and shaka-packager's decryption.
+check_plays() {
+    local name=$1 codec=$2 format=$3 streams=$4
     local manifest=$name/manifest.mpd
     [ "$format" = hls ] && manifest=$name/manifest.m3u8
     play "$manifest" -o "$name/from-manifest.mp4"
+    check_summary "$name/from-manifest.mp4" "$(wc -w <<<"$streams")"
     local track=0
     for s in $streams; do
         local segments=()
-        for i in $(seq 1 100); do [ -e "$name/${s}_$i.m4s" ] && segments+=("$name/${s}_$i.m4s"); done
+        mapfile -t segments < <(segments "$name" "$s")
         [ "${#segments[@]}" -ge 10 ] || { echo "$name: only ${#segments[@]} $s segments"; exit 1; }
         cat "$name/${s}_init.mp4" "${segments[@]}" > "$name/$s-joined.mp4"
         play "$name/${s}_init.mp4" "${segments[@]}" -o "$name/$s-segments.mp4"
@@ -86,6 +125,46 @@ if grep -q libx265 <<<"$encoders"; then
     make_source libx265
     play_case dash-hevc libx265 dash "video" --clear_lead 0
 fi
+
+# Segments named by $Time$ with a SegmentTimeline: the names hold decoding
+# times, which a player that put segment numbers there would not find.
+template='$Time$' package dash-time libx264 dash "video audio" --clear_lead 0
+grep -qF 'media="video_$Time$.m4s"' dash-time/manifest.mpd ||
+    { echo "dash-time: the MPD does not name its segments by \$Time\$"; exit 1; }
+check_plays dash-time libx264 dash "video audio"
+
+# senc boxes renamed free (same size, so every offset holds): only saiz and
+# saio lead to the IVs and subsamples.
+rm -rf no-senc && cp -r dash-lead0 no-senc
+for file in no-senc/*.m4s; do
+    hits=$(grep -obUaP 'senc' "$file" | cut -d: -f1)
+    [ -n "$hits" ] || { echo "$file has no senc box"; exit 1; }
+    for at in $hits; do
+        size=$(od -An -tu4 --endian=big -j $((at - 4)) -N4 "$file" | tr -d ' ')
+        [ "$size" -ge 16 ] && [ $((at - 4 + size)) -le "$(stat -c %s "$file")" ] ||
+            { echo "$file: senc at byte $at is no box (size $size)"; exit 1; }
+        printf 'free' | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
+    done
+done
+check_plays no-senc libx264 dash "video audio"
+
+# Key rotation: a key per crypto period (one segment), named by each
+# fragment's seig sample group (tenc's key ID is zero). shaka-packager turns
+# its raw key ID and key left by a byte per period. Segments of two packages
+# under different keys, spliced, play as one stream.
+# rotations KID KEY: every rotation of the pair, as a keys file lists them.
+rotations() { for i in $(seq 0 2 30); do echo "${1:i}${1:0:i}:${2:i}${2:0:i}"; done; }
+rotate=(libx264 dash video --crypto_period_duration "$segment_seconds" --clear_lead 0)
+package rotation-a "${rotate[@]}"
+bkid=0f1e2d3c4b5a69788796a5b4c3d2e1f0 bkey=c0ffee00deadbeef0123456789abcdef
+vkid=$bkid vkey=$bkey package rotation-b "${rotate[@]}"
+{ rotations "$vkid" "$vkey"; rotations "$bkid" "$bkey"; } > rotation-keys.txt
+mapfile -t first < <(segments rotation-a video)
+mapfile -t second < <(segments rotation-b video)
+played rotation.mp4 --keys-file rotation-keys.txt rotation-a/video_init.mp4 "${first[@]:0:5}" "${second[@]:5}"
+if grep -q 'warning:' stderr.txt; then echo "rotation: expected no warning, got:"; cat stderr.txt; exit 1; fi
+diff <(bytes source-libx264.mp4 v) <(bytes rotation.mp4 0)
+echo "rotating keys from seig sample groups, across two packages: every packet equals the source"
 
 # The joined 10-segment audio keeps its last packet and edit list: the
 # same as the same segments packaged clear.
@@ -121,6 +200,107 @@ printf '\x10\x00\x00\x00' |
     dd of=damaged-segment/video_3.m4s bs=1 seek=$((trun + 8)) conv=notrunc status=none
 expect_refusal 1 "trun boxes declare 268435" refused.mp4 damaged-segment/manifest.mpd
 echo "a segment declaring more samples than the package has bytes is refused"
+
+# box_at FILE OFFSET: the type of the top-level box that holds byte OFFSET.
+box_at() {
+    local start=0 size
+    while size=$(od -An -tu4 --endian=big -j "$start" -N4 "$1" | tr -d ' ') && [ "${size:-0}" -ge 8 ]; do
+        if [ $((start + size)) -gt "$2" ]; then
+            dd if="$1" bs=1 skip=$((start + 4)) count=4 status=none
+            return
+        fi
+        start=$((start + size))
+    done
+    echo "no box of $1 holds byte $2" >&2
+    return 1
+}
+
+# expect_not_written OUTPUT "WORDS" INPUT...: prplay exits 1, writes no
+# OUTPUT, and its line saying so names each of WORDS.
+expect_not_written() {
+    local output=$1 words=$2 status=0 line word
+    shift 2
+    rm -f "$output"
+    "${prplay[@]}" --plugin "$plugin" --quiet "${keys[@]}" "$@" -o "$output" >/dev/null 2>stderr.txt || status=$?
+    line=$(grep -F "prplay: $output not written (exit 1): " stderr.txt || true)
+    for word in $words; do [[ $line == *"$word"* ]] || line=; done
+    if [ "$status" -ne 1 ] || [ -z "$line" ] || [ -e "$output" ]; then
+        echo "expected exit 1, no $output and a line \"prplay: $output not written (exit 1): \" naming $words from: $*"
+        echo "got exit $status and:"; cat stderr.txt
+        exit 1
+    fi
+}
+
+# A media segment cut short to KEEP bytes (an expression of its size) is
+# refused however it comes: from the MPD, from the HLS playlists, as the
+# init segment and its segments, and joined into one file. The message
+# names the segment and the box cut, or the joined file and the offset.
+while read -r segment keep; do
+    stream=${segment%%_*}
+    for format in dash hls; do
+        rm -rf "cut-$format" && cp -r "$format-lead0" "cut-$format"
+        file=cut-$format/$segment
+        size=$(stat -c %s "$file")
+        at=$((${keep//size/$size}))
+        box=$(box_at "$file" "$at")
+        truncate -s "$at" "$file"
+    done
+    expect_not_written cut.mp4 "$segment $box" cut-dash/manifest.mpd
+    expect_not_written cut.mp4 "$segment $box" cut-hls/manifest.m3u8
+    mapfile -t chain < <(segments cut-dash "$stream")
+    expect_not_written cut.mp4 "$segment $box" "cut-dash/${stream}_init.mp4" "${chain[@]}"
+    cat "cut-dash/${stream}_init.mp4" "${chain[@]}" > "cut-dash/$stream-joined.mp4"
+    expect_not_written cut.mp4 "$stream-joined.mp4 byte $box" "cut-dash/$stream-joined.mp4"
+done <<'CUTS'
+video_5.m4s size - 1
+video_5.m4s size - 100
+video_5.m4s size / 2
+audio_8.m4s size - 1
+CUTS
+echo "segments cut short are refused from manifests, segments and joined files"
+
+# samples_in SEGMENT...: how many samples the segments' trun boxes (one
+# each) declare.
+samples_in() {
+    local file at total=0
+    for file; do
+        at=$(grep -obUaP 'trun' "$file" | head -1 | cut -d: -f1)
+        total=$((total + $(od -An -tu4 --endian=big -j $((at + 8)) -N4 "$file")))
+    done
+    echo "$total"
+}
+
+# A chain with segment 5 left out plays the rest, with a warning naming the
+# segment after the gap and the decoding times on either side.
+for s in video audio; do
+    mapfile -t chain < <(segments dash-lead0 "$s")
+    played gap.mp4 "${keys[@]}" "dash-lead0/${s}_init.mp4" "${chain[@]:0:4}" "${chain[@]:5}"
+    jumps=$(grep "^prplay: warning: track [^ ]* ([^)]*): the decode time jumps from " stderr.txt || true)
+    read -r from to <<<"$(sed -nE 's/.* jumps from ([0-9.]+) s to ([0-9.]+) s before .*/\1 \2/p' <<<"$jumps")"
+    if [ "$(grep -c . <<<"$jumps")" -ne 1 ] || [[ $jumps != *" before "*"${chain[5]##*/}"* ]] ||
+        ! near "$from" $((4 * segment_seconds)) || ! near "$to" $((5 * segment_seconds)); then
+        echo "$s without segment 5: expected one jump from $((4 * segment_seconds)) s to $((5 * segment_seconds)) s before ${chain[5]##*/}, got:"
+        cat stderr.txt
+        exit 1
+    fi
+    before=$(samples_in "${chain[@]:0:4}")
+    left_out=$(samples_in "${chain[4]}")
+    diff <(bytes "dash-lead0/$s-segments.mp4" 0 | sed "$((before + 1)),$((before + left_out))d") <(bytes gap.mp4 0)
+done
+echo "a segment left out of a chain: the rest plays, with a warning at the gap"
+
+# Segments 4 to 6 alone: they play as those packets of the whole, with one
+# warning that the input covers less than the file declares.
+for s in video audio; do
+    mapfile -t chain < <(segments dash-lead0 "$s")
+    played part.mp4 "${keys[@]}" "dash-lead0/${s}_init.mp4" "${chain[@]:3:3}"
+    covers=$(grep -c 'warning:.*the input covers' stderr.txt || true)
+    [ "$covers" -eq 1 ] || { echo "$s segments 4 to 6: expected one \"the input covers\" warning, got:"; cat stderr.txt; exit 1; }
+    before=$(samples_in "${chain[@]:0:3}")
+    count=$(samples_in "${chain[@]:3:3}")
+    diff <(bytes "dash-lead0/$s-segments.mp4" 0 | sed -n "$((before + 1)),$((before + count))p") <(bytes part.mp4 0)
+done
+echo "segments 4 to 6 alone play as those packets of the whole"
 
 # -o naming one of the media files a manifest lists is refused before
 # anything is written, and the file stays as it was.

@@ -18,6 +18,7 @@ extern "C" {
 #include "OutputPath.h"
 #include "PlayFile.h"
 #include "PluginLibrary.h"
+#include "Verdict.h"
 #include "host_log.h"
 #include "trusted_client_control.h"
 
@@ -84,24 +85,29 @@ int main(int argc, char **argv) {
         printf("%s\n", options.help ? usage() : version());
         return kExitOk;
     }
+    // A run that plays an input ends with its verdict line, whatever stops
+    // it; others only say why.
+    const bool plays = !options.input.empty() && !options.output.empty() && !options.list;
+    const auto fail = [&](int status, const std::string &reason) {
+        if (plays) {
+            return printNotWritten(status, options.output, reason);
+        }
+        fprintf(stderr, "prplay: %s\n", reason.c_str());
+        return status;
+    };
     // Before anything is loaded or written: the input and whatever -o names
     // must come through a failed run as they were.
     if (!options.output.empty() && !checkOutputPath(options.input, options.output, &error)) {
-        fprintf(stderr, "prplay: %s\n", error.c_str());
-        return kExitUsage;
+        return fail(kExitUsage, error);
     }
     for (const std::string &segment : options.segments) {
         if (!checkOutputPath(segment, options.output, &error)) {
-            fprintf(stderr, "prplay: %s\n", error.c_str());
-            return kExitUsage;
+            return fail(kExitUsage, error);
         }
     }
     if (options.list) {
         const bool listed = listRepresentations(options, stdout, &error);
-        if (!listed) {
-            fprintf(stderr, "prplay: %s\n", error.c_str());
-        }
-        return listed ? kExitOk : kExitFileError;
+        return listed ? kExitOk : fail(kExitFileError, error);
     }
     hostlog::setMinPriority(options.minPriority);
     av_log_set_level(AV_LOG_FATAL);  // prplay reports problems in its own words
@@ -111,19 +117,16 @@ int main(int argc, char **argv) {
 
     std::vector<ContentKey> keys;
     if (!collectKeys(options, &keys, &error)) {
-        fprintf(stderr, "prplay: %s\n", error.c_str());
-        return kExitUsage;
+        return fail(kExitUsage, error);
     }
     std::vector<unsigned char> initData;
     if (!options.initData.empty() && !readFile(options.initData, &initData)) {
-        fprintf(stderr, "prplay: cannot read %s\n", options.initData.c_str());
-        return kExitUsage;
+        return fail(kExitUsage, "cannot read " + options.initData);
     }
 
     LoadedPlugin loaded = loadSupporting(options.plugin, kPlayReadyUuid, &error);
     if (loaded.factory == nullptr) {
-        fprintf(stderr, "prplay: no plugin for PlayReady:\n%s\n", error.c_str());
-        return kExitPluginFailure;
+        return fail(kExitPluginFailure, "no plugin for PlayReady:\n" + error);
     }
     if (options.input.empty()) {
         printf("plugin %s\n", loaded.library->path().c_str());

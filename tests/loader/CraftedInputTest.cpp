@@ -65,6 +65,46 @@ std::vector<SamplePlace> samplePlaces(const std::string &path) {
     return places;
 }
 
+// Each packet's bytes as libavformat reads the file, per stream, in order.
+using StreamPackets = std::vector<std::vector<Mp4Bytes>>;
+
+StreamPackets packetsOf(const std::string &path) {
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) != 0) {
+        return {};
+    }
+    StreamPackets packets(context->nb_streams);
+    AVPacket *packet = av_packet_alloc();
+    while (av_read_frame(context, packet) >= 0) {
+        packets[static_cast<size_t>(packet->stream_index)].emplace_back(
+            packet->data, packet->data + packet->size);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&context);
+    return packets;
+}
+
+// Where `actual` first differs from `expected`; empty when it does not.
+std::string packetDifference(const StreamPackets &expected, const StreamPackets &actual) {
+    if (actual.size() != expected.size()) {
+        return std::to_string(actual.size()) + " streams, expected " +
+               std::to_string(expected.size());
+    }
+    for (size_t stream = 0; stream < expected.size(); ++stream) {
+        const std::string name = "stream " + std::to_string(stream);
+        const auto &want = expected[stream];
+        const auto &got = actual[stream];
+        const auto mismatch = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
+        if (mismatch.first != want.end() || mismatch.second != got.end()) {
+            const auto at = std::to_string(mismatch.first - want.begin());
+            return name + ": " + std::to_string(got.size()) + " packets, expected " +
+                   std::to_string(want.size()) + "; the first difference is packet " + at;
+        }
+    }
+    return "";
+}
+
 // The video track's senc entries; its IV size comes from its tenc.
 std::vector<SencEntry> videoSenc(const Mp4Bytes &file, const std::vector<std::string> &sencPath) {
     Mp4Box tenc;
@@ -148,6 +188,134 @@ Edit cutBeforeFragment(size_t nth) {
     };
 }
 
+// Fragments [first, end) of a file: from the first's moof to the next
+// one's, or to the end of the file.
+struct Fragments {
+    size_t first;
+    size_t end;
+};
+constexpr size_t kToTheEnd = SIZE_MAX;
+
+// Where those fragments' bytes lie; false when the file has fewer.
+bool fragmentBytes(const Mp4Bytes &file, Fragments fragments, std::pair<size_t, size_t> *range) {
+    Mp4Box moof;
+    if (!findBox(file, {"moof"}, &moof, fragments.first)) return false;
+    range->first = moof.offset;
+    range->second = file.size();
+    if (fragments.end == kToTheEnd) return true;
+    if (!findBox(file, {"moof"}, &moof, fragments.end)) return false;
+    range->second = moof.offset;
+    return true;
+}
+
+Edit removeFragments(Fragments fragments) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        std::pair<size_t, size_t> range;
+        if (!fragmentBytes(file, fragments, &range)) return false;
+        file.erase(file.begin() + static_cast<std::ptrdiff_t>(range.first),
+                   file.begin() + static_cast<std::ptrdiff_t>(range.second));
+        return true;
+    };
+}
+
+// Renames every box at `path`.
+Edit renameAll(const std::vector<std::string> &path, const std::string &type) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        if (type == path.back()) return false;  // would never run out
+        Mp4Box box;
+        size_t renamed = 0;
+        for (; findBox(file, path, &box); ++renamed) {
+            std::copy(type.begin(), type.end(),
+                      file.begin() + static_cast<std::ptrdiff_t>(box.offset + 4));
+        }
+        return renamed > 0;
+    };
+}
+
+// The edits below move bytes: the top-level sidx, whose sizes they leave
+// wrong, becomes a free box.
+bool hideSidx(Mp4Bytes &file) { return renameAll({"sidx"}, "free")(file, {}); }
+
+// Every traf names its base data offset, 0, and its trun and saio offsets
+// are then file offsets.
+Edit offsetsFromFileStart() {
+    return [](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        std::vector<Mp4Box> chain;
+        size_t nth = 0;
+        // Front to back: each insertion moves only what follows it, the
+        // later moofs' offsets still relative to themselves.
+        for (; findBoxChain(file, {"moof", "traf", "tfhd"}, &chain, nth); ++nth) {
+            const Mp4Box tfhd = chain[2];
+            const uint32_t versionFlags = readBig32(file, tfhd.payload());
+            if ((versionFlags & 0x000001) != 0 ||
+                !insertIntoBox(file, {"moof", "traf", "tfhd"}, nth, tfhd.payload() + 8,
+                               Mp4Bytes(8, 0))) {
+                return false;
+            }
+            std::vector<DataOffset> offsets;
+            if (!dataOffsets(file, &offsets)) return false;
+            for (const DataOffset &offset : offsets) {
+                if (offset.traf.offset == chain[1].offset &&
+                    !setDataOffset(file, offset, static_cast<int64_t>(offset.target()))) {
+                    return false;
+                }
+            }
+            writeBig32(file, tfhd.payload(), (versionFlags | 0x000001) & ~0x020000u);
+        }
+        return nth > 0 && hideSidx(file);
+    };
+}
+
+// The timescale of the track with ID `id`, from its mdhd; 0 when none.
+uint32_t timescale(const Mp4Bytes &file, uint32_t id) {
+    Mp4Box tkhd;
+    Mp4Box mdhd;
+    for (size_t nth = 0; findBox(file, {"moov", "trak", "tkhd"}, &tkhd, nth) &&
+                         findBox(file, {"moov", "trak", "mdia", "mdhd"}, &mdhd, nth);
+         ++nth) {
+        const bool wide = file[tkhd.payload()] == 1;
+        if (readBig32(file, tkhd.payload() + (wide ? 20 : 12)) == id) {
+            return readBig32(file, mdhd.payload() + (file[mdhd.payload()] == 1 ? 20 : 12));
+        }
+    }
+    return 0;
+}
+
+// The track ID of a traf's tfhd, which comes first in it; 0 when none.
+uint32_t trafTrack(const Mp4Bytes &file, const Mp4Box &traf) {
+    const size_t tfhd = traf.payload();
+    if (tfhd + 16 > traf.end() ||
+        std::string(file.begin() + static_cast<std::ptrdiff_t>(tfhd + 4),
+                    file.begin() + static_cast<std::ptrdiff_t>(tfhd + 8)) != "tfhd") {
+        return 0;
+    }
+    return readBig32(file, tfhd + 12);
+}
+
+// Every tfdt made 64-bit and `seconds` later, as a live stream's clock
+// gives them.
+Edit laterDecodeTimes(uint64_t seconds) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        std::vector<Mp4Box> chain;
+        size_t nth = 0;
+        for (; findBoxChain(file, {"moof", "traf", "tfdt"}, &chain, nth); ++nth) {
+            const Mp4Box tfdt = chain[2];
+            const uint32_t scale = timescale(file, trafTrack(file, chain[1]));
+            if (scale == 0) return false;
+            if (file[tfdt.payload()] == 0) {
+                if (!insertIntoBox(file, {"moof", "traf", "tfdt"}, nth, tfdt.payload() + 4,
+                                   Mp4Bytes(4, 0))) {
+                    return false;
+                }
+                file[tfdt.payload()] = 1;
+            }
+            writeBig64(file, tfdt.payload() + 4,
+                       readBig64(file, tfdt.payload() + 4) + seconds * scale);
+        }
+        return nth > 0 && hideSidx(file);
+    };
+}
+
 // Renames boxes, in order: each path is looked up after the renames
 // before it.
 Edit renameBoxes(const std::vector<std::pair<std::vector<std::string>, std::string>> &renames) {
@@ -209,7 +377,7 @@ std::vector<Case> cases() {
         {"sizes that wrap 32 bits to the sample size", false, wrapProtected(kProgressiveSenc),
          prplay::kExitFileError, "past 4 GiB"},
         {"subsample count past the list", false, growCount(kProgressiveSenc),
-         prplay::kExitFileError, "cannot open"},
+         prplay::kExitFileError, "too short for its 2 subsamples"},
         // Counts that libavformat would keep a record for each of.
         {"senc sample count past the file's bytes", false, setField(kProgressiveSenc, 4, 0x7fffffff),
          prplay::kExitFileError, "senc boxes declare 2147483647 samples, more than the file's"},
@@ -220,15 +388,13 @@ std::vector<Case> cases() {
          setField({"moov", "trak", "mdia", "minf", "stbl", "stsz"}, 8, 0x01000000),
          prplay::kExitFileError, "stsz boxes declare 16777216 samples, more than the file's"},
         {"cut at a sample boundary", false, cutAtSample(false), prplay::kExitFileError,
-         "the input ends after"},
+         "crafted.mp4: the mdat box at byte"},
         {"cut inside a sample", false, cutAtSample(true), prplay::kExitFileError,
-         "the input ends inside the sample"},
+         "bytes, but the file ends"},
         {"cut at a sample boundary, fragmented", true, cutAtSample(false),
-         prplay::kExitFileError, "the input ends after"},
+         prplay::kExitFileError, "crafted.mp4: the mdat box at byte"},
         {"cut inside a sample, fragmented", true, cutAtSample(true), prplay::kExitFileError,
-         "the input ends inside the sample"},
-        {"cut between fragments", true, cutBeforeFragment(2), prplay::kExitFileError,
-         "the file declares"},
+         "bytes, but the file ends"},
         // Damaged signalling that hides the protection: the still-encrypted
         // bytes must not pass for clear ones.
         {"video protection info hidden", false,
@@ -241,10 +407,137 @@ std::vector<Case> cases() {
          renameBoxes({{kProgressiveSenc, "free"},
                       {{"moov", "trak", "mdia", "minf", "stbl", "saiz"}, "free"},
                       {{"moov", "trak", "mdia", "minf", "stbl", "saio"}, "free"}}),
-         prplay::kExitUndecryptable, "do not decode"},
+         prplay::kExitFileError, "sample 0: the file gives no IV for it"},
         {"original format flipped", false, setOriginalFormat("hvc1"), prplay::kExitUndecryptable,
          "do not decode"},
     };
+}
+
+// The decode time, in seconds, where fragment `nth` starts: its tfdt.
+bool fragmentStart(const Mp4Bytes &file, size_t nth, double *seconds) {
+    Mp4Box moof;
+    std::vector<Mp4Box> chain;
+    if (!findBox(file, {"moof"}, &moof, nth)) return false;
+    for (size_t i = 0; findBoxChain(file, {"moof", "traf", "tfdt"}, &chain, i); ++i) {
+        if (chain[0].offset != moof.offset) continue;
+        const Mp4Box &tfdt = chain[2];
+        const uint32_t scale = timescale(file, trafTrack(file, chain[1]));
+        const uint64_t time = file[tfdt.payload()] == 1 ? readBig64(file, tfdt.payload() + 4)
+                                                        : readBig32(file, tfdt.payload() + 4);
+        *seconds = static_cast<double>(time) / scale;
+        return scale != 0;
+    }
+    return false;
+}
+
+// The length the file declares, from its mehd.
+bool declaredSeconds(const Mp4Bytes &file, double *seconds) {
+    Mp4Box mvhd;
+    Mp4Box mehd;
+    if (!findBox(file, {"moov", "mvhd"}, &mvhd) ||
+        !findBox(file, {"moov", "mvex", "mehd"}, &mehd)) {
+        return false;
+    }
+    const bool wide = file[mvhd.payload()] == 1;
+    const uint32_t scale = readBig32(file, mvhd.payload() + (wide ? 20 : 12));
+    const uint64_t duration = file[mehd.payload()] == 1 ? readBig64(file, mehd.payload() + 4)
+                                                        : readBig32(file, mehd.payload() + 4);
+    *seconds = static_cast<double>(duration) / scale;
+    return scale != 0;
+}
+
+// What a run that plays a fragment layout must warn of.
+enum class Notice {
+    kNone,           // nothing: no "warning:" at all
+    kShortCoverage,  // the kept fragments cover less than the file declares
+    kTimeJump,       // the decode time jumps over the dropped fragments
+};
+
+struct LayoutCase {
+    const char *name;
+    Edit edit;
+    Fragments dropped;  // of the unedited file, whose samples the output lacks; {0, 0}: none
+    Notice notice;
+};
+
+// The warning's text, from the unedited file's times and where the edited
+// input resumes; empty when the file does not give them.
+std::string expectedWarning(const LayoutCase &c, const Mp4Bytes &unedited,
+                            const std::string &input) {
+    char text[200];
+    double first = 0;
+    double resumed = 0;
+    double declared = 0;
+    Mp4Box moof;
+    switch (c.notice) {
+        case Notice::kNone:
+            return "";
+        case Notice::kShortCoverage:
+            // The dropped fragments run to the end, so the kept ones end where
+            // the first dropped one starts.
+            if (!fragmentStart(unedited, 0, &first) ||
+                !fragmentStart(unedited, c.dropped.first, &resumed) ||
+                !declaredSeconds(unedited, &declared)) {
+                return "";
+            }
+            std::snprintf(
+                text, sizeof text,
+                ": the input covers %.2f s to %.2f s (%.2f s) of the %.2f s the file declares",
+                first, resumed, resumed - first, declared);
+            return text;
+        case Notice::kTimeJump:
+            // The fragment after the gap now lies where the first dropped one did.
+            if (!fragmentStart(unedited, c.dropped.first, &first) ||
+                !fragmentStart(unedited, c.dropped.end, &resumed) ||
+                !findBox(unedited, {"moof"}, &moof, c.dropped.first)) {
+                return "";
+            }
+            std::snprintf(text, sizeof text,
+                          ": the decode time jumps from %.2f s to %.2f s before ", first, resumed);
+            return text + input + ": byte " + std::to_string(moof.offset);
+    }
+    return "";
+}
+
+std::vector<LayoutCase> layoutCases() {
+    return {
+        {"cut between fragments", cutBeforeFragment(2), {2, kToTheEnd}, Notice::kShortCoverage},
+        // Only saiz and saio lead to the IVs and subsamples, which stay
+        // where saio points.
+        {"senc renamed free in every fragment", renameAll(kFragmentSenc, "free"), {0, 0},
+         Notice::kNone},
+        {"saio and trun offsets relative to the file", offsetsFromFileStart(), {0, 0},
+         Notice::kNone},
+        // The span check compares lengths, not start times.
+        {"wall-clock decode times", laterDecodeTimes(1544690360), {0, 0}, Notice::kNone},
+        {"a middle fragment missing", removeFragments({1, 2}), {1, 2}, Notice::kTimeJump},
+    };
+}
+
+// The packets of `all` (the unedited file's, paired in order with its
+// samples at `places`) whose samples lie outside `dropped` of that file.
+StreamPackets keptPackets(const StreamPackets &all, const std::vector<SamplePlace> &places,
+                          std::pair<size_t, size_t> dropped) {
+    StreamPackets kept(all.size());
+    std::vector<size_t> next(all.size(), 0);
+    for (const SamplePlace &place : places) {
+        const auto stream = static_cast<size_t>(place.track);
+        if (stream >= all.size() || next[stream] >= all[stream].size()) {
+            return {};
+        }
+        const Mp4Bytes &packet = all[stream][next[stream]++];
+        if (place.pos < 0 || static_cast<size_t>(place.pos) < dropped.first ||
+            static_cast<size_t>(place.pos) >= dropped.second) {
+            kept[stream].push_back(packet);
+        }
+    }
+    return kept;
+}
+
+size_t packetCount(const StreamPackets &packets) {
+    size_t count = 0;
+    for (const auto &stream : packets) count += stream.size();
+    return count;
 }
 
 class CraftedInputTest : public ::testing::Test {
@@ -277,8 +570,10 @@ protected:
         std::system(("rm -rf " + directory).c_str());
     }
 
-    // Plays `input` as prplay does; the exit status, stderr in *text.
-    static int play(const std::string &input, const std::string &output, std::string *text) {
+    // Plays `input` as prplay does; the exit status, stderr in *text and
+    // stdout in *out.
+    static int play(const std::string &input, const std::string &output, std::string *text,
+                    std::string *out = nullptr) {
         swtrusted::reset();
         prplay::Options options;
         options.plugin = PLUGIN_PATH;
@@ -288,9 +583,11 @@ protected:
         prplay::ContentKey key;
         std::string error;
         EXPECT_TRUE(prplay::parseContentKey(std::string(kKid) + ":" + kKey, &key, &error));
+        if (out != nullptr) ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         const int status = prplay::playFile(options, *loaded, {key}, {});
         *text = ::testing::internal::GetCapturedStderr();
+        if (out != nullptr) *out = ::testing::internal::GetCapturedStdout();
         return status;
     }
 
@@ -380,6 +677,59 @@ TEST_F(CraftedInputTest, EachCraftedFileIsRefusedWithoutOutput) {
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_NE(access(output.c_str(), F_OK), 0) << "an output was written";
         std::remove(output.c_str());
+    }
+}
+
+// Fragments laid out in other ways, whole or with some missing: each plays,
+// warns as it must, and its packets are the unedited file's, less those of
+// the missing fragments.
+TEST_F(CraftedInputTest, EditedFragmentLayoutsPlayBitExact) {
+    if (std::string(SHAKA_PACKAGER_PATH).empty()) {
+        GTEST_SKIP() << "no shaka-packager";
+    }
+    const std::string source = directory + "fragmented.mp4";
+    const Mp4Bytes unedited = readBytes(source);
+    const auto places = samplePlaces(source);
+    std::string text;
+    const std::string reference = directory + "layout-reference.mp4";
+    ASSERT_EQ(play(source, reference, &text), prplay::kExitOk) << text;
+    const StreamPackets all = packetsOf(reference);
+    ASSERT_GT(packetCount(all), 0u);
+    // The file holds the source's video: its samples, decrypted, are the
+    // source's packets.
+    const StreamPackets clear = packetsOf(directory + "clear.mp4");
+    ASSERT_FALSE(clear.empty());
+    ASSERT_EQ(packetDifference({clear[0]}, all), "") << "the unedited file plays to other bytes";
+    ASSERT_EQ(packetCount(all), places.size())
+        << "the output's packets do not pair with the samples";
+    for (const LayoutCase &c : layoutCases()) {
+        SCOPED_TRACE(c.name);
+        Mp4Bytes file = unedited;
+        ASSERT_TRUE(c.edit(file, places)) << "the file has nothing to edit";
+        std::pair<size_t, size_t> dropped{0, 0};
+        if (c.dropped.end != 0) {
+            ASSERT_TRUE(fragmentBytes(unedited, c.dropped, &dropped));
+        }
+        const StreamPackets expected = keptPackets(all, places, dropped);
+        ASSERT_EQ(packetCount(expected) < packetCount(all), c.dropped.end != 0)
+            << "the case's dropped bytes hold none of the samples, or it drops none";
+        const std::string input = directory + "layout.mp4";
+        const std::string output = directory + "layout-out.mp4";
+        writeBytes(input, file);
+        std::remove(output.c_str());
+        std::string out;
+        EXPECT_EQ(play(input, output, &text, &out), prplay::kExitOk) << text;
+        EXPECT_NE(out.find("wrote " + output + ": "), std::string::npos) << out << text;
+        if (c.notice == Notice::kNone) {
+            EXPECT_EQ(text.find("warning:"), std::string::npos) << text;
+        } else {
+            const std::string warning = expectedWarning(c, unedited, input);
+            ASSERT_FALSE(warning.empty()) << "the file gives no times for the warning";
+            EXPECT_NE(text.find("prplay: warning: track 0 ("), std::string::npos) << text;
+            EXPECT_NE(text.find(warning), std::string::npos)
+                << "expected " << warning << " in:\n" << text;
+        }
+        EXPECT_EQ(packetDifference(expected, packetsOf(output)), "");
     }
 }
 

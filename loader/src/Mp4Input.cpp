@@ -67,19 +67,6 @@ void visitInitInfo(const AVFormatContext &context, Visit visit) {
     }
 }
 
-// What the header (the media header, else the movie's or the movie
-// extends header's) declares a stream lasts, in its time base; 0 when it
-// declares nothing.
-int64_t headerDuration(const AVFormatContext &context, const AVStream &stream) {
-    if (stream.duration > 0 && stream.duration != AV_NOPTS_VALUE) {
-        return stream.duration;
-    }
-    if (context.duration > 0 && context.duration != AV_NOPTS_VALUE) {
-        return av_rescale_q(context.duration, AV_TIME_BASE_Q, stream.time_base);
-    }
-    return 0;
-}
-
 // Whether a sample entry gave a stream what the muxer and the decode probe
 // need: its codec, its configuration record, and its picture size or its
 // sample rate and channels.
@@ -406,9 +393,6 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
         *error = name + " is not an MP4 file (it reads as " + mContext->iformat->name + ")";
         return false;
     }
-    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
-        mDeclaredDurations.push_back(headerDuration(*mContext, *mContext->streams[i]));
-    }
     // Probing decodes packets until it has what it looks for, which
     // encrypted ones never give: up to its limit of megabytes.
     if (!sampleEntriesSuffice(*mContext)) {
@@ -422,9 +406,6 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
             return false;
         }
     }
-    // Probing reads on, and a track box further into the file adds a
-    // stream: its header said nothing before.
-    mDeclaredDurations.resize(mContext->nb_streams, 0);
     // The demuxer keeps a pixel aspect box on the stream; the muxer writes
     // one from the codec parameters.
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {

@@ -51,9 +51,6 @@ public:
     bool firstKeyId(Bytes16 *kid) const;
     // Whether the samples come in movie fragments.
     bool fragmented() const { return mFragmented; }
-    // What the file's headers declare `track` lasts, in its time base; 0
-    // when they do not say.
-    int64_t declaredDuration(int track) const { return mDeclaredDurations[track]; }
     // The size of the input in bytes; INT64_MAX when it is not known.
     int64_t inputBytes() const { return mFileSize > 0 ? mFileSize : INT64_MAX; }
 
@@ -94,7 +91,6 @@ private:
     ReadAt mReadAt;                      // the same bytes, read where they lie
     std::unique_ptr<Mp4Samples> mSamples;
     std::vector<Track> mTracks;
-    std::vector<int64_t> mDeclaredDurations;  // per track, as the headers give them
     std::unique_ptr<PacketDurations> mDurations;
     AVPacket *mScratch = nullptr;  // each demuxed packet, before mDurations takes it
     bool mDemuxed = false;    // the demuxer reached the end, or failed

@@ -259,8 +259,9 @@ private:
         return protection;
     }
 
+    // False when its boxes do not hold together; a scheme without a tenc
+    // is refused sample by sample (keyOf).
     bool readSchemeInformation(const Mp4Box &sinf, ProtectionScheme *protection) {
-        bool keyed = false;
         const bool fits = children(sinf, [&](const Mp4Box &box) {
             uint8_t version = 0;
             if (box.type == boxType("schm")) {
@@ -276,11 +277,11 @@ private:
                     return true;
                 }
                 ByteCursor in = payload(child, &version);
-                keyed = readKeyFields(in, &protection->key);
-                return keyed;
+                protection->keyed = readKeyFields(in, &protection->key);
+                return protection->keyed;
             });
         });
-        return fits && protection->scheme != 0 && keyed;
+        return fits;
     }
 
     Movie &mMovie;
@@ -323,6 +324,11 @@ bool keyOf(const MovieTrack &track, uint32_t description, uint32_t group,
         return false;
     }
     const ProtectionScheme &protection = track.descriptions[description - 1];
+    if (protection.scheme != 0 && !protection.keyed) {
+        *problem = "its sample description is protected ('" + boxTypeName(protection.scheme) +
+                   "') but names no key: it has no tenc box";
+        return false;
+    }
     record->scheme = protection.scheme;
     record->key = protection.key;
     if (group == 0) {

@@ -27,6 +27,7 @@ struct KeyInfo {
 // defaults; `scheme` 0 for a description that is not protected.
 struct ProtectionScheme {
     uint32_t scheme = 0;
+    bool keyed = false;  // its scheme information holds a tenc
     KeyInfo key;
 };
 

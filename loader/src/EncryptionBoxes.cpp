@@ -63,7 +63,8 @@ uint64_t tableEntry(const std::vector<uint8_t> &bytes, const TableView &table, u
     if (index >= table.count || field >= table.fields) {
         return 0;
     }
-    const size_t at = table.offset + (static_cast<size_t>(index) * table.fields + field) * table.width;
+    const size_t at =
+        table.offset + (static_cast<size_t>(index) * table.fields + field) * table.width;
     uint64_t value = 0;
     for (uint32_t i = 0; i < table.width; ++i) {
         value = value << 8 | bytes[at + i];

@@ -30,9 +30,9 @@ struct AuxInfoBoxes {
     bool hasSizes = false;    // a saiz
     bool hasOffsets = false;  // a saio
     uint8_t defaultSize = 0;
-    TableView sizes;     // width 1; empty with a default size
+    TableView sizes;  // width 1; empty with a default size
     uint32_t sizeCount = 0;
-    TableView offsets;   // width 4 or 8
+    TableView offsets;  // width 4 or 8
     bool sized() const { return hasSizes && hasOffsets; }
     bool senc = false;
     uint64_t sencEntries = 0;  // of its first entry

@@ -98,7 +98,8 @@ int FileChain::read(uint8_t *out, int size) {
 bool FileChain::readAt(uint64_t offset, uint8_t *out, size_t size) {
     // The piece holding `offset`: the last that starts at or before it.
     auto next = std::upper_bound(mStarts.begin(), mStarts.end(), offset);
-    for (size_t i = static_cast<size_t>(next - mStarts.begin()); i > 0 && i <= mPieces.size() && size > 0; ++i) {
+    for (size_t i = static_cast<size_t>(next - mStarts.begin());
+         i > 0 && i <= mPieces.size() && size > 0; ++i) {
         const size_t piece = i - 1;
         const auto length = static_cast<uint64_t>(mPieces[piece].size);
         const uint64_t into = offset - mStarts[piece];

@@ -23,15 +23,16 @@ public:
 
 private:
     bool nextChunk(std::string *problem);
-    bool placeAuxInfo(CachedReader &aux, uint8_t ivSize, SampleRecord *record, std::string *problem);
+    bool placeAuxInfo(CachedReader &aux, uint8_t ivSize, SampleRecord *record,
+                      std::string *problem);
     uint32_t nextGroup();
 
     const Movie &mMovie;
     const MovieTrack &mTrack;
     uint64_t mInputSize;
     uint32_t mSample = 0;
-    uint32_t mChunk = 0;     // one past the current chunk
-    uint32_t mRun = 0;       // stsc entry of the current chunk
+    uint32_t mChunk = 0;  // one past the current chunk
+    uint32_t mRun = 0;    // stsc entry of the current chunk
     uint32_t mLeftInChunk = 0;
     uint64_t mPosition = 0;  // of the next sample
     uint64_t mAuxPosition = 0;

@@ -48,11 +48,10 @@ public:
             return fail("the moof box", 0, "does not hold together");
         }
         mDataEnd = mPlace.offset;
-        return forEachChild(mRead, moof, moof.payload(), shown(),
-                            [this](const Mp4Box &box) {
-                                return box.type != boxType("traf") || readTraf(box);
-                            },
-                            &mProblem);
+        return forEachChild(
+            mRead, moof, moof.payload(), shown(),
+            [this](const Mp4Box &box) { return box.type != boxType("traf") || readTraf(box); },
+            &mProblem);
     }
 
 private:
@@ -66,7 +65,8 @@ private:
     }
 
     ByteCursor payload(const Mp4Box &box, uint32_t *flags, uint8_t *version = nullptr) {
-        ByteCursor in(mPlace.moof.data() + box.payload(), static_cast<size_t>(box.size - box.header));
+        ByteCursor in(mPlace.moof.data() + box.payload(),
+                      static_cast<size_t>(box.size - box.header));
         const uint8_t v = in.u8();
         if (version != nullptr) {
             *version = v;
@@ -81,20 +81,34 @@ private:
 
     bool gather(const Mp4Box &box, uint32_t scheme, TrafBoxes *traf) {
         switch (box.type) {
-            case boxType("tfhd"): traf->tfhd = box; traf->hasTfhd = true; return true;
-            case boxType("trun"): traf->truns.push_back(box); return true;
-            case boxType("saiz"): hide(box); return readSaiz(mBuffer, box, scheme, &traf->aux) || failBox(box);
-            case boxType("saio"): hide(box); return readSaio(mBuffer, box, scheme, &traf->aux) || failBox(box);
-            case boxType("senc"): hide(box); return readSenc(mBuffer, box, &traf->aux) || failBox(box);
+            case boxType("tfhd"):
+                traf->tfhd = box;
+                traf->hasTfhd = true;
+                return true;
+            case boxType("trun"):
+                traf->truns.push_back(box);
+                return true;
+            case boxType("saiz"):
+                hide(box);
+                return readSaiz(mBuffer, box, scheme, &traf->aux) || failBox(box);
+            case boxType("saio"):
+                hide(box);
+                return readSaio(mBuffer, box, scheme, &traf->aux) || failBox(box);
+            case boxType("senc"):
+                hide(box);
+                return readSenc(mBuffer, box, &traf->aux) || failBox(box);
             case boxType("uuid"):
                 if (!isPiffSampleEncryption(mBuffer, box)) {
                     return true;
                 }
                 hide(box);
                 return readSenc(mBuffer, box, &traf->aux) || failBox(box);
-            case boxType("sgpd"): return readSeigDescriptions(mBuffer, box, &traf->groupKeys) || failBox(box);
-            case boxType("sbgp"): return readSeigRuns(mBuffer, box, &traf->groups) || failBox(box);
-            default: return true;
+            case boxType("sgpd"):
+                return readSeigDescriptions(mBuffer, box, &traf->groupKeys) || failBox(box);
+            case boxType("sbgp"):
+                return readSeigRuns(mBuffer, box, &traf->groups) || failBox(box);
+            default:
+                return true;
         }
     }
 
@@ -102,13 +116,14 @@ private:
         // The track first, for the scheme that saiz and saio name.
         Mp4Box tfhd;
         bool found = false;
-        const bool fits = forEachChild(mRead, box, box.payload(), shown(),
-                                       [&](const Mp4Box &child) {
-                                           found = child.type == boxType("tfhd");
-                                           tfhd = child;
-                                           return !found;
-                                       },
-                                       &mProblem);
+        const bool fits = forEachChild(
+            mRead, box, box.payload(), shown(),
+            [&](const Mp4Box &child) {
+                found = child.type == boxType("tfhd");
+                tfhd = child;
+                return !found;
+            },
+            &mProblem);
         if (!fits && !found) {
             return false;
         }
@@ -123,10 +138,11 @@ private:
         }
         mTrafBox = box;
         TrafBoxes traf;
-        const uint32_t scheme = track->descriptions.empty() ? 0 : track->descriptions.front().scheme;
-        return forEachChild(mRead, box, box.payload(), shown(),
-                            [&](const Mp4Box &child) { return gather(child, scheme, &traf); },
-                            &mProblem) &&
+        const uint32_t scheme =
+            track->descriptions.empty() ? 0 : track->descriptions.front().scheme;
+        return forEachChild(
+                   mRead, box, box.payload(), shown(),
+                   [&](const Mp4Box &child) { return gather(child, scheme, &traf); }, &mProblem) &&
                layOut(*track, traf);
     }
 
@@ -143,10 +159,11 @@ private:
         in.skip(4);  // the track ID
         // Without a base offset or the moof flag, a traf's data follows
         // the data of the one before it, and the first's the moof.
-        defaults->base = (flags & kBaseDataOffset) != 0 ? in.u64()
+        defaults->base = (flags & kBaseDataOffset) != 0             ? in.u64()
                          : (flags & kBaseIsMoof) != 0 || mFirstTraf ? mPlace.offset
-                                                                      : mDataEnd;
-        defaults->description = (flags & kDescriptionIndex) != 0 ? in.u32() : track.defaultDescription;
+                                                                    : mDataEnd;
+        defaults->description =
+            (flags & kDescriptionIndex) != 0 ? in.u32() : track.defaultDescription;
         defaults->duration = (flags & kDefaultDuration) != 0 ? in.u32() : track.defaultDuration;
         defaults->size = (flags & kDefaultSize) != 0 ? in.u32() : track.defaultSize;
         if ((flags & kDefaultFlags) != 0) {
@@ -157,19 +174,20 @@ private:
     }
 
     bool readDecodeTime(const Mp4Box &traf, TrackFragment *fragment) {
-        return forEachChild(mRead, traf, traf.payload(), shown(),
-                            [&](const Mp4Box &child) {
-                                if (child.type != boxType("tfdt")) {
-                                    return true;
-                                }
-                                uint32_t flags = 0;
-                                uint8_t version = 0;
-                                ByteCursor in = payload(child, &flags, &version);
-                                fragment->decodeTime = in.sized(version == 1);
-                                fragment->hasDecodeTime = true;
-                                return in.ok() || failBox(child);
-                            },
-                            &mProblem);
+        return forEachChild(
+            mRead, traf, traf.payload(), shown(),
+            [&](const Mp4Box &child) {
+                if (child.type != boxType("tfdt")) {
+                    return true;
+                }
+                uint32_t flags = 0;
+                uint8_t version = 0;
+                ByteCursor in = payload(child, &flags, &version);
+                fragment->decodeTime = in.sized(version == 1);
+                fragment->hasDecodeTime = true;
+                return in.ok() || failBox(child);
+            },
+            &mProblem);
     }
 
     // Appends the samples of one trun; their data must lie in the mdat
@@ -197,8 +215,9 @@ private:
         }
         // Samples take a byte each at least; more would be records for nothing.
         if (count > mPlace.mdatEnd - mPlace.mdatBegin) {
-            return failBox(trun, "declares " + std::to_string(count) +
-                                     " samples, more than the bytes of the mdat box after the moof");
+            return failBox(trun,
+                           "declares " + std::to_string(count) +
+                               " samples, more than the bytes of the mdat box after the moof");
         }
         runStarts->push_back(fragment->sampleCount);
         for (uint32_t i = 0; i < count; ++i) {
@@ -271,14 +290,18 @@ private:
         for (uint32_t i = 0; i < count; ++i) {
             SampleRecord &record = fragment->samples[i];
             while (groupLeft == 0 && groupRun < traf.groups.count) {
-                groupLeft = static_cast<uint32_t>(tableEntry(mPlace.moof, traf.groups, groupRun++, 0));
+                groupLeft =
+                    static_cast<uint32_t>(tableEntry(mPlace.moof, traf.groups, groupRun++, 0));
             }
             const uint32_t group =
-                groupLeft == 0 ? 0 : static_cast<uint32_t>(tableEntry(mPlace.moof, traf.groups, groupRun - 1, 1));
+                groupLeft == 0
+                    ? 0
+                    : static_cast<uint32_t>(tableEntry(mPlace.moof, traf.groups, groupRun - 1, 1));
             groupLeft -= groupLeft == 0 ? 0 : 1;
             std::string why;
             if (!keyOf(track, defaults.description, group, traf.groupKeys, &record, &why)) {
-                return fail("sample " + std::to_string(i) + " of the traf box", mTrafBox.offset, why);
+                return fail("sample " + std::to_string(i) + " of the traf box", mTrafBox.offset,
+                            why);
             }
             if (aux.senc && aux.sencOverride) {
                 record.key = aux.sencKey;
@@ -289,8 +312,10 @@ private:
                     ++run;
                 }
                 if (i == 0 || (aux.offsets.count > 1 && runStarts[run] == i)) {
-                    auxPosition = defaults.base + tableEntry(mPlace.moof, aux.offsets,
-                                                             aux.offsets.count > 1 ? static_cast<uint32_t>(run) : 0);
+                    auxPosition =
+                        defaults.base +
+                        tableEntry(mPlace.moof, aux.offsets,
+                                   aux.offsets.count > 1 ? static_cast<uint32_t>(run) : 0);
                 }
                 record.auxSize = aux.defaultSize != 0
                                      ? aux.defaultSize

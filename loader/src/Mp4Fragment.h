@@ -17,8 +17,8 @@ struct TrackFragment {
     uint32_t trackId = 0;
     bool hasDecodeTime = false;  // a tfdt
     uint64_t decodeTime = 0;
-    uint64_t duration = 0;       // of its samples together
-    uint32_t longest = 0;        // its longest sample's duration
+    uint64_t duration = 0;  // of its samples together
+    uint32_t longest = 0;   // its longest sample's duration
     uint32_t sampleCount = 0;
     std::vector<SampleRecord> samples;  // encrypted tracks only
 };

@@ -386,7 +386,8 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
     mContext->pb = mIo;
     int result = avformat_open_input(&mContext, name.c_str(), nullptr, nullptr);
     if (result < 0) {
-        *error = mSamples->failed() ? mSamples->error() : "cannot open " + name + ": " + errorText(result);
+        *error = mSamples->failed() ? mSamples->error()
+                                    : "cannot open " + name + ": " + errorText(result);
         return false;  // mContext was freed
     }
     if (std::strstr(mContext->iformat->name, "mp4") == nullptr) {

@@ -43,19 +43,23 @@ public:
 
 private:
     bool fail(const std::string &what, uint64_t offset) {
-        mProblem = what + " at byte " + std::to_string(mMovie.offset + offset) +
-                   " does not hold together";
+        mProblem =
+            what + " at byte " + std::to_string(mMovie.offset + offset) + " does not hold together";
         return false;
     }
-    bool failBox(const Mp4Box &box) { return fail("the " + boxTypeName(box.type) + " box", box.offset); }
+    bool failBox(const Mp4Box &box) {
+        return fail("the " + boxTypeName(box.type) + " box", box.offset);
+    }
 
     template <typename Visit>
     bool children(const Mp4Box &parent, Visit visit, uint64_t skip = 0) {
-        return forEachChild(mRead, parent, parent.payload() + skip, mMovie.offset, visit, &mProblem);
+        return forEachChild(mRead, parent, parent.payload() + skip, mMovie.offset, visit,
+                            &mProblem);
     }
 
     ByteCursor payload(const Mp4Box &box, uint8_t *version) {
-        ByteCursor in(mMovie.bytes.data() + box.payload(), static_cast<size_t>(box.size - box.header));
+        ByteCursor in(mMovie.bytes.data() + box.payload(),
+                      static_cast<size_t>(box.size - box.header));
         *version = in.u8();
         in.skip(3);  // flags
         return in;
@@ -132,7 +136,8 @@ private:
         SampleTables &tables = track().tables;
         uint8_t version = 0;
         switch (box.type) {
-            case boxType("stsd"): return readDescriptions(box);
+            case boxType("stsd"):
+                return readDescriptions(box);
             case boxType("stsz"):
             case boxType("stz2"): {
                 ByteCursor in = payload(box, &version);
@@ -152,7 +157,8 @@ private:
                     uint64_t{tables.count} * width > in.left()) {
                     return failBox(box);
                 }
-                tables.sizes = TableView{static_cast<size_t>(box.payload()) + 12, tables.count, width, 1};
+                tables.sizes =
+                    TableView{static_cast<size_t>(box.payload()) + 12, tables.count, width, 1};
                 return true;
             }
             case boxType("stco"):
@@ -163,7 +169,8 @@ private:
                 if (!in.ok() || uint64_t{count} * width > in.left()) {
                     return failBox(box);
                 }
-                tables.chunkOffsets = TableView{static_cast<size_t>(box.payload()) + 8, count, width, 1};
+                tables.chunkOffsets =
+                    TableView{static_cast<size_t>(box.payload()) + 8, count, width, 1};
                 return true;
             }
             case boxType("stsc"): {
@@ -209,14 +216,15 @@ private:
             return failBox(box);
         }
         uint32_t seen = 0;
-        return children(box,
-                        [&](const Mp4Box &entry) {
-                            if (seen++ < count) {
-                                track().descriptions.push_back(readDescription(entry));
-                            }
-                            return true;
-                        },
-                        8) &&
+        return children(
+                   box,
+                   [&](const Mp4Box &entry) {
+                       if (seen++ < count) {
+                           track().descriptions.push_back(readDescription(entry));
+                       }
+                       return true;
+                   },
+                   8) &&
                (mDescriptionOk || failBox(box));
     }
 
@@ -230,8 +238,8 @@ private:
         if (entry.type != boxType("enca") || entry.size < entry.header + 10) {
             return 0;
         }
-        const uint32_t soundVersion = static_cast<uint32_t>(
-            tableEntry(mMovie.bytes, TableView{static_cast<size_t>(entry.payload()) + 8, 1, 2, 1}, 0));
+        const uint32_t soundVersion = static_cast<uint32_t>(tableEntry(
+            mMovie.bytes, TableView{static_cast<size_t>(entry.payload()) + 8, 1, 2, 1}, 0));
         return soundVersion == 1 ? 44 : soundVersion == 2 ? 64 : 28;
     }
 
@@ -244,15 +252,16 @@ private:
         Mp4Box sinf;
         bool found = false;
         std::string ignored;
-        forEachChild(mRead, entry, entry.payload() + skip, mMovie.offset,
-                     [&](const Mp4Box &child) {
-                         if (child.type == boxType("sinf")) {
-                             sinf = child;
-                             found = true;
-                         }
-                         return !found;
-                     },
-                     &ignored);
+        forEachChild(
+            mRead, entry, entry.payload() + skip, mMovie.offset,
+            [&](const Mp4Box &child) {
+                if (child.type == boxType("sinf")) {
+                    sinf = child;
+                    found = true;
+                }
+                return !found;
+            },
+            &ignored);
         if (found && !readSchemeInformation(sinf, &protection)) {
             mDescriptionOk = false;
         }
@@ -338,7 +347,8 @@ bool keyOf(const MovieTrack &track, uint32_t description, uint32_t group,
     const std::vector<KeyInfo> &keys = group > kFragmentLocal ? fragmentKeys : track.groupKeys;
     const uint32_t index = (group > kFragmentLocal ? group - kFragmentLocal : group) - 1;
     if (index >= keys.size()) {
-        *problem = "it belongs to seig group " + std::to_string(group) + ", which no sgpd box describes";
+        *problem =
+            "it belongs to seig group " + std::to_string(group) + ", which no sgpd box describes";
         return false;
     }
     record->key = keys[index];

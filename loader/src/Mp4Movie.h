@@ -28,8 +28,8 @@ struct MovieTrack {
     uint32_t id = 0;
     uint32_t timescale = 0;
     std::vector<ProtectionScheme> descriptions;  // by sample description index - 1
-    std::vector<KeyInfo> groupKeys;               // 'seig' entries, by group index - 1
-    uint32_t defaultDescription = 1;              // trex
+    std::vector<KeyInfo> groupKeys;              // 'seig' entries, by group index - 1
+    uint32_t defaultDescription = 1;             // trex
     uint32_t defaultDuration = 0;
     uint32_t defaultSize = 0;
     SampleTables tables;

@@ -47,7 +47,8 @@ Mp4Samples::Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, bool segment
 
 std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece> pieces,
                                              bool segments, std::string *error) {
-    std::unique_ptr<Mp4Samples> samples(new Mp4Samples(std::move(read), std::move(pieces), segments));
+    std::unique_ptr<Mp4Samples> samples(
+        new Mp4Samples(std::move(read), std::move(pieces), segments));
     if (!samples->walkUntilMovie()) {
         *error = "cannot open " + samples->mPieces.front().name +
                  ": not an MP4 file, or damaged before its moov box (" + samples->mError + ")";
@@ -88,8 +89,10 @@ bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
     const char *container = mSegments ? "segment" : "file";
     uint8_t head[8] = {};
     const bool readable = left >= 8 && mRead(offset, head, 8);
-    const auto declared = static_cast<uint64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
-    const uint32_t type = static_cast<uint32_t>(head[4]) << 24 | head[5] << 16 | head[6] << 8 | head[7];
+    const auto declared =
+        static_cast<uint64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    const uint32_t type =
+        static_cast<uint32_t>(head[4]) << 24 | head[5] << 16 | head[6] << 8 | head[7];
     std::string after;
     if (mHasPrevious && mPrevious.end() == offset && mPrevious.offset >= piece.start) {
         after = ", after the " + boxTypeName(mPrevious.type) + " box at byte " +
@@ -105,7 +108,8 @@ bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
                  " bytes into a box header at byte " + std::to_string(offset - piece.start) + after;
     } else {
         mError = piece.name + ": damaged box at byte " + std::to_string(offset - piece.start) +
-                 " (type '" + boxTypeName(type) + "', " + std::to_string(declared) + " bytes)" + after;
+                 " (type '" + boxTypeName(type) + "', " + std::to_string(declared) + " bytes)" +
+                 after;
     }
     return false;
 }
@@ -138,7 +142,8 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
     mMovie.offset = box.offset;
     mMovie.bytes.resize(static_cast<size_t>(box.size));
     std::string problem;
-    if (!mRead(box.offset, mMovie.bytes.data(), mMovie.bytes.size()) || !readMovie(&mMovie, &problem)) {
+    if (!mRead(box.offset, mMovie.bytes.data(), mMovie.bytes.size()) ||
+        !readMovie(&mMovie, &problem)) {
         mError = piece.name + ": " + (problem.empty() ? "cannot read the moov box" : problem);
         return false;
     }
@@ -311,7 +316,8 @@ uint32_t Mp4Samples::timescale(uint32_t trackId) const {
 }
 
 double Mp4Samples::declaredSeconds() const {
-    const uint64_t duration = mMovie.fragmentDuration != 0 ? mMovie.fragmentDuration : mMovie.duration;
+    const uint64_t duration =
+        mMovie.fragmentDuration != 0 ? mMovie.fragmentDuration : mMovie.duration;
     return mMovie.timescale != 0 ? static_cast<double>(duration) / mMovie.timescale : 0;
 }
 

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "CachedReader.h"
+#include "MovieSamples.h"
 #include "Mp4Boxes.h"
 #include "Mp4Fragment.h"
 #include "Mp4Movie.h"
-#include "MovieSamples.h"
 #include "SampleEncryption.h"
 #include "TrackSpan.h"
 

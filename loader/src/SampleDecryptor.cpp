@@ -2,22 +2,14 @@
 
 #include <cstring>
 
+#include "Mp4Boxes.h"
 #include "trusted_client_control.h"
 
 namespace prplay {
 
 namespace {
 
-constexpr uint32_t kSchemeCenc = 0x63656e63;  // 'cenc'
-
-std::string fourcc(uint32_t scheme) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>(scheme >> shift);
-        text.push_back(c >= 0x20 && c < 0x7f ? c : '?');
-    }
-    return text;
-}
+constexpr uint32_t kSchemeCenc = boxType("cenc");
 
 bool ivRunsPastEightBytes(const SampleEncryption &encryption) {
     for (uint32_t i = 8; i < 16; ++i) {
@@ -43,7 +35,7 @@ SampleOutcome SampleDecryptor::decrypt(bool secure, const SampleEncryption &encr
     }
     if (encryption.scheme != kSchemeCenc) {
         outcome.kind = SampleOutcome::kUndecryptable;
-        outcome.reason = "encryption scheme " + fourcc(encryption.scheme) + " (only cenc is played)";
+        outcome.reason = "encryption scheme " + boxTypeName(encryption.scheme) + " (only cenc is played)";
         return outcome;
     }
     // The plugin hands IV bytes 0 to 7 to the trusted side, which counts

@@ -35,8 +35,8 @@ struct ProtectionScheme {
 struct SampleRecord {
     uint64_t offset = 0;  // in the input
     uint32_t size = 0;
-    uint32_t scheme = 0;  // 0: the sample's description is not protected
-    KeyInfo key;          // the description's defaults, or its sample group's
+    uint32_t scheme = 0;     // 0: the sample's description is not protected
+    KeyInfo key;             // the description's defaults, or its sample group's
     uint64_t auxOffset = 0;  // its auxiliary information in the input
     uint32_t auxSize = 0;    // 0: none
     bool auxHasSubsamples = false;

@@ -10,8 +10,8 @@
 namespace prplay {
 
 struct TimeJump {
-    uint64_t from = 0;  // where the fragments before it ended
-    uint64_t to = 0;    // where the next one starts
+    uint64_t from = 0;   // where the fragments before it ended
+    uint64_t to = 0;     // where the next one starts
     std::string before;  // the segment, or the place in the file, of that one
 };
 

@@ -27,7 +27,11 @@ TEST(SampleLayoutCheckTest, SubsamplesAddUpToTheSampleExactly) {
         {"exact", true, 8, {{10, 40}, {5, 45}}, 100, true},
         {"one byte short", true, 8, {{10, 40}, {5, 44}}, 100, false},
         {"one byte over", true, 8, {{10, 40}, {5, 46}}, 100, false},
-        {"wraps 32 bits to the sample size", true, 8, {{50, 0x80000000u}, {50, 0x80000000u}}, 100,
+        {"wraps 32 bits to the sample size",
+         true,
+         8,
+         {{50, 0x80000000u}, {50, 0x80000000u}},
+         100,
          false},
     };
     for (const LayoutCase &c : cases) {

@@ -31,8 +31,11 @@ TEST(TrackSpanTest, NamesJumpsLongerThanASample) {
         {"a missing segment", {{true, 0, 100, 10}, {true, 200, 100, 10}}, 1, 0, 300},
         {"no tfdt: follows on", {{true, 50, 100, 10}, {false, 0, 100, 10}}, 0, 50, 250},
         {"going back is not a gap", {{true, 500, 100, 10}, {true, 0, 100, 10}}, 0, 500, 100},
-        {"wall-clock start", {{true, 1544690360000, 100, 10}, {true, 1544690360100, 100, 10}},
-         0, 1544690360000, 1544690360200},
+        {"wall-clock start",
+         {{true, 1544690360000, 100, 10}, {true, 1544690360100, 100, 10}},
+         0,
+         1544690360000,
+         1544690360200},
     };
     for (const JumpCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 
 #include "DashSegments.h"
 #include "DashXml.h"
+#include "ManifestFile.h"
 #include "ManifestPaths.h"
 #include "PsshBox.h"
 
@@ -131,14 +132,40 @@ bool readPeriod(const DashContext &context, const xmlNode *period,
 
 }  // namespace
 
+// libxml2's own words for why a document did not parse.
+std::string parseProblem() {
+    const xmlError *last = xmlGetLastError();
+    std::string message = last != nullptr && last->message != nullptr ? last->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? "not XML" : message;
+}
+
 bool readDashManifest(const std::string &path, std::vector<Representation> *out,
                       std::string *error) {
-    // No network, no external entities, no entity expansion: the manifest
-    // alone is read.
+    std::string bytes;
+    if (!readManifestFile(path, &bytes, error)) {
+        return false;
+    }
+    // No network, no external entities, no entity expansion, no huge-
+    // document mode: the manifest alone is read, within libxml2's limits.
+    xmlResetLastError();
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
         xmlFreeDoc);
-    const xmlNode *root = document != nullptr ? xmlDocGetRootElement(document.get()) : nullptr;
+    if (document == nullptr) {
+        *error = path + ": not a DASH MPD (" + parseProblem() + ")";
+        return false;
+    }
+    // An MPD needs no document type; its entities are what would expand a
+    // few bytes into gigabytes when an attribute is read.
+    if (document->intSubset != nullptr || document->extSubset != nullptr) {
+        *error = path + ": an MPD with a DOCTYPE is not read (its entities could expand without bound)";
+        return false;
+    }
+    const xmlNode *root = xmlDocGetRootElement(document.get());
     if (root == nullptr || !named(root, "MPD")) {
         *error = path + ": not a DASH MPD (no MPD element)";
         return false;
@@ -152,6 +179,8 @@ bool readDashManifest(const std::string &path, std::vector<Representation> *out,
     context.manifest = path;
     context.root = folderOf(path);
     context.base = baseUrl(root) + baseUrl(periods[0]);
+    uint64_t segmentsLeft = kMaxSegments;
+    context.segmentsLeft = &segmentsLeft;
     context.seconds = isoSeconds(attribute(periods[0], "duration"));
     if (context.seconds < 0) {
         context.seconds = isoSeconds(attribute(root, "mediaPresentationDuration"));

@@ -11,23 +11,25 @@ namespace prplay {
 
 namespace {
 
+// `range` is the value of the attribute `rangeName` ("" for none).
 bool addFile(const DashContext &context, const std::string &reference, const std::string &what,
-             const std::string &range, Representation *out, std::string *error) {
+             const char *rangeName, const std::string &range, Representation *out,
+             std::string *error) {
     FilePiece piece;
     if (!resolveReference(context.root, context.root, context.base + reference, what, &piece.path,
                           error)) {
         return false;
     }
     if (!range.empty()) {
-        char *end = nullptr;
-        const unsigned long long first = std::strtoull(range.c_str(), &end, 10);
-        const unsigned long long last = *end == '-' ? std::strtoull(end + 1, &end, 10) : 0;
-        if (*end != '\0' || last < first) {
-            *error = what + " range \"" + range + "\" is not FIRST-LAST";
+        size_t at = 0;
+        uint64_t first = 0;
+        uint64_t last = 0;
+        if (!readDecimal(range, &at, &first) || at >= range.size() || range[at] != '-' ||
+            !readDecimal(range, &++at, &last) || at != range.size() ||
+            !rangeFromBounds(first, last, &piece.offset, &piece.size)) {
+            *error = std::string(rangeName) + " \"" + range + "\" is not FIRST-LAST within a file";
             return false;
         }
-        piece.offset = first;
-        piece.size = static_cast<int64_t>(last - first + 1);
     }
     out->pieces.push_back(piece);
     return true;
@@ -43,6 +45,18 @@ std::string templateAttribute(const DashContext &context, const char *name) {
 const xmlNode *timelineOf(const DashContext &context) {
     const xmlNode *own = child(child(context.representation, "SegmentTemplate"), "SegmentTimeline");
     return own != nullptr ? own : child(child(context.adaptationSet, "SegmentTemplate"), "SegmentTimeline");
+}
+
+// Takes `count` segments off the manifest's cap before any of their paths
+// is built.
+bool takeSegments(const DashContext &context, uint64_t count, std::string *error) {
+    if (count > *context.segmentsLeft) {
+        *error = "the manifest names more than " + std::to_string(kMaxSegments) +
+                 " segments in all its representations";
+        return false;
+    }
+    *context.segmentsLeft -= count;
+    return true;
 }
 
 bool number(const std::string &text, const char *what, uint64_t *value, std::string *error) {
@@ -136,15 +150,16 @@ bool templateSegments(const DashContext &context, Representation *out, std::stri
         return false;
     }
     std::string name;
-    if (!expandTemplate(initialization, values, &name, error) ||
-        !addFile(context, name, "SegmentTemplate@initialization", "", out, error)) {
+    if (!takeSegments(context, times.size(), error) ||
+        !expandTemplate(initialization, values, &name, error) ||
+        !addFile(context, name, "SegmentTemplate@initialization", "", "", out, error)) {
         return false;
     }
     for (size_t i = 0; i < times.size(); ++i) {
         values.number = start + i;
         values.time = times[i];
         if (!expandTemplate(media, values, &name, error) ||
-            !addFile(context, name, "SegmentTemplate@media", "", out, error)) {
+            !addFile(context, name, "SegmentTemplate@media", "", "", out, error)) {
             return false;
         }
     }
@@ -156,17 +171,20 @@ bool listSegments(const DashContext &context, const xmlNode *list, Representatio
     const xmlNode *initialization = child(list, "Initialization");
     const std::string source = attribute(initialization, "sourceURL");
     if (initialization != nullptr &&
-        !addFile(context, source, "SegmentList Initialization@sourceURL",
+        !addFile(context, source, "SegmentList Initialization@sourceURL", "Initialization@range",
                  attribute(initialization, "range"), out, error)) {
         return false;
     }
     const std::vector<const xmlNode *> urls = children(list, "SegmentURL");
-    if (urls.empty() || urls.size() > kMaxSegments) {
-        *error = "SegmentList with " + std::to_string(urls.size()) + " SegmentURL elements";
+    if (urls.empty()) {
+        *error = "SegmentList without SegmentURL elements";
+        return false;
+    }
+    if (!takeSegments(context, urls.size(), error)) {
         return false;
     }
     for (const xmlNode *url : urls) {
-        if (!addFile(context, attribute(url, "media"), "SegmentURL@media",
+        if (!addFile(context, attribute(url, "media"), "SegmentURL@media", "SegmentURL@mediaRange",
                      attribute(url, "mediaRange"), out, error)) {
             return false;
         }
@@ -186,7 +204,7 @@ bool dashSegments(const DashContext &context, Representation *out, std::string *
         read = templateSegments(context, out, error);
     } else {
         // SegmentBase, or a bare BaseURL: one self-contained file.
-        read = addFile(context, "", "BaseURL", "", out, error);
+        read = addFile(context, "", "BaseURL", "", "", out, error);
     }
     if (!read) {
         *error = where + *error;

@@ -16,11 +16,13 @@ struct DashContext {
     std::string root;      // its folder: every file lies inside
     std::string base;      // the BaseURLs down to the representation, joined
     double seconds = -1;   // the Period's duration; negative when not given
+    uint64_t *segmentsLeft = nullptr;  // of the cap on all representations together
     const xmlNode *adaptationSet = nullptr;
     const xmlNode *representation = nullptr;
 };
 
 // More segments than a day of 1 s segments is a damaged manifest.
+// Segments of a whole manifest, all its representations together.
 constexpr uint64_t kMaxSegments = 100000;
 
 bool dashSegments(const DashContext &context, Representation *out, std::string *error);

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include "ManifestFile.h"
 #include "PositionalRead.h"
 
 namespace prplay {
@@ -13,9 +16,14 @@ namespace prplay {
 namespace {
 
 // The 64-bit calls keep sizes and offsets past 2 GiB right on 32-bit ARM.
-bool regularFileSize(const std::string &path, int64_t *size) {
+bool regularFileSize(const std::string &path, int64_t *size, std::string *error) {
     struct stat64 info {};
-    if (stat64(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (stat64(path.c_str(), &info) != 0) {
+        *error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = path + " is not a regular file (" + fileKind(info.st_mode) + ")";
         return false;
     }
     *size = static_cast<int64_t>(info.st_size);
@@ -28,18 +36,19 @@ std::unique_ptr<FileChain> FileChain::open(std::vector<FilePiece> pieces, std::s
     std::unique_ptr<FileChain> chain(new FileChain());
     for (FilePiece &piece : pieces) {
         int64_t fileSize = 0;
-        if (!regularFileSize(piece.path, &fileSize)) {
-            *error = "cannot open " + piece.path + ": no such file";
+        if (!regularFileSize(piece.path, &fileSize, error)) {
             return nullptr;
         }
-        const int64_t offset = static_cast<int64_t>(piece.offset);
-        if (piece.size < 0) {
-            piece.size = fileSize - offset;
-        }
-        if (offset > fileSize || piece.size < 0 || piece.size > fileSize - offset) {
+        // Unsigned: an offset from a manifest can be anything.
+        const auto size = static_cast<uint64_t>(fileSize);
+        if (piece.offset > size ||
+            (piece.size >= 0 && static_cast<uint64_t>(piece.size) > size - piece.offset)) {
             *error = piece.path + " holds " + std::to_string(fileSize) + " bytes, not the range " +
                      std::to_string(piece.offset) + "+" + std::to_string(piece.size);
             return nullptr;
+        }
+        if (piece.size < 0) {
+            piece.size = static_cast<int64_t>(size - piece.offset);
         }
         chain->mTotal += piece.size;
     }

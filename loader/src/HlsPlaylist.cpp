@@ -1,42 +1,58 @@
 #include "HlsPlaylist.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 
 #include "DashSegments.h"
+#include "ManifestFile.h"
 #include "ManifestPaths.h"
 
 namespace prplay {
 
 namespace {
 
-constexpr size_t kMaxPlaylistBytes = 16 << 20;
-
-bool readLines(const std::string &path, std::vector<std::string> *lines, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + path;
-        return false;
-    }
-    size_t bytes = 0;
-    for (std::string line; std::getline(in, line);) {
-        bytes += line.size() + 1;
-        if (bytes > kMaxPlaylistBytes) {
-            *error = path + " is larger than a playlist can be";
+// A playlist's lines, read one at a time from its bytes: a file of
+// millions of short lines costs no more than its own bytes.
+class Lines {
+public:
+    // False with *error for a file that cannot be read, or is not a
+    // playlist.
+    bool open(const std::string &path, std::string *error) {
+        if (!readManifestFile(path, &mBytes, error)) {
             return false;
         }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+        if (mBytes.compare(0, 3, "\xef\xbb\xbf") == 0) {
+            mAt = 3;  // a UTF-8 byte order mark
         }
-        lines->push_back(line);
+        std::string first;
+        if (!next(&first) || first != "#EXTM3U") {
+            *error = path + ": not an HLS playlist (no #EXTM3U)";
+            return false;
+        }
+        return true;
     }
-    if (lines->empty() || lines->front() != "#EXTM3U") {
-        *error = path + ": not an HLS playlist (no #EXTM3U)";
-        return false;
+    bool next(std::string *line) {
+        if (mAt >= mBytes.size()) {
+            return false;
+        }
+        size_t end = mBytes.find('\n', mAt);
+        end = end == std::string::npos ? mBytes.size() : end;
+        line->assign(mBytes, mAt, end - mAt);
+        if (!line->empty() && line->back() == '\r') {
+            line->pop_back();
+        }
+        mAt = end + 1;
+        ++mNumber;
+        return true;
     }
-    return true;
-}
+    // The number of the line next() gave last, from 1.
+    size_t number() const { return mNumber; }
+
+private:
+    std::string mBytes;
+    size_t mAt = 0;
+    size_t mNumber = 0;
+};
 
 // The attributes of a tag line: NAME=value,NAME="quoted, value".
 std::map<std::string, std::string> attributes(const std::string &line) {
@@ -69,17 +85,15 @@ bool startsWith(const std::string &text, const char *start) { return text.rfind(
 // "length[@offset]" of EXT-X-BYTERANGE or a BYTERANGE attribute; a range
 // without an offset follows the one before it.
 bool byteRange(const std::string &text, uint64_t *next, FilePiece *piece) {
-    char *end = nullptr;
-    const unsigned long long length = std::strtoull(text.c_str(), &end, 10);
+    size_t at = 0;
+    uint64_t length = 0;
     uint64_t offset = *next;
-    if (*end == '@') {
-        offset = std::strtoull(end + 1, &end, 10);
-    }
-    if (end == text.c_str() || *end != '\0' || length == 0) {
+    if (!readDecimal(text, &at, &length) ||
+        (at < text.size() && (text[at] != '@' || !readDecimal(text, &++at, &offset))) ||
+        at != text.size() || !rangeFromLength(offset, length, &piece->size)) {
         return false;
     }
     piece->offset = offset;
-    piece->size = static_cast<int64_t>(length);
     *next = offset + length;
     return true;
 }
@@ -87,6 +101,7 @@ bool byteRange(const std::string &text, uint64_t *next, FilePiece *piece) {
 struct MediaContext {
     std::string root;  // the master playlist's folder
     std::string path;  // this playlist
+    uint64_t *segmentsLeft;  // of the cap on all variants and renditions together
 };
 
 bool playReadyKey(const std::string &line, std::vector<unsigned char> *initData) {
@@ -101,17 +116,16 @@ bool playReadyKey(const std::string &line, std::vector<unsigned char> *initData)
 }
 
 bool mediaSegments(const MediaContext &context, Representation *out, std::string *error) {
-    std::vector<std::string> lines;
-    if (!readLines(context.path, &lines, error)) {
+    Lines lines;
+    if (!lines.open(context.path, error)) {
         return false;
     }
     const std::string base = folderOf(context.path);
     std::string range;
     uint64_t next = 0;
     bool mapped = false;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string &line = lines[i];
-        const std::string where = context.path + " line " + std::to_string(i + 1);
+    for (std::string line; lines.next(&line);) {
+        const std::string where = context.path + " line " + std::to_string(lines.number());
         FilePiece piece;
         if (startsWith(line, "#EXT-X-MAP:")) {
             std::map<std::string, std::string> map = attributes(line);
@@ -119,7 +133,10 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
             if (mapped || !resolveReference(context.root, base, map["URI"], where + " EXT-X-MAP URI",
                                             &piece.path, error) ||
                 (!map["BYTERANGE"].empty() && !byteRange(map["BYTERANGE"], &mapNext, &piece))) {
-                *error = mapped ? where + ": a second EXT-X-MAP is not played" : *error;
+                *error = mapped            ? where + ": a second EXT-X-MAP is not played"
+                         : error->empty() ? where + ": bad EXT-X-MAP BYTERANGE \"" +
+                                                 map["BYTERANGE"] + "\""
+                                          : *error;
                 return false;
             }
             mapped = true;
@@ -134,15 +151,17 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
         } else if (!line.empty() && line[0] != '#') {
             if (!resolveReference(context.root, base, line, where + " segment", &piece.path, error) ||
                 (!range.empty() && !byteRange(range, &next, &piece))) {
-                *error = error->empty() ? where + ": bad EXT-X-BYTERANGE" : *error;
+                *error = error->empty() ? where + ": bad EXT-X-BYTERANGE \"" + range + "\"" : *error;
                 return false;
             }
             range.clear();
-            out->pieces.push_back(piece);
-            if (out->pieces.size() > kMaxSegments) {
-                *error = context.path + ": more than " + std::to_string(kMaxSegments) + " segments";
+            if (*context.segmentsLeft == 0) {
+                *error = context.path + ": the playlists name more than " +
+                         std::to_string(kMaxSegments) + " segments in all";
                 return false;
             }
+            --*context.segmentsLeft;
+            out->pieces.push_back(piece);
         }
     }
     if (!mapped || out->pieces.size() < 2) {
@@ -155,12 +174,14 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
 bool addRendition(const MediaContext &master, const std::string &uri, const std::string &where,
                   Representation representation, std::vector<Representation> *out,
                   std::string *error) {
-    MediaContext media{master.root, ""};
+    MediaContext media{master.root, "", master.segmentsLeft};
     if (!resolveReference(master.root, master.root, uri, where + " URI", &media.path, error) ||
+        !checkLocalFile(master.root, media.path, error) ||
         !mediaSegments(media, &representation, error)) {
         return false;
     }
     representation.id = uri;
+    representation.playlist = media.path;
     out->push_back(representation);
     return true;
 }
@@ -169,16 +190,17 @@ bool addRendition(const MediaContext &master, const std::string &uri, const std:
 
 bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
                      std::string *error) {
-    std::vector<std::string> lines;
-    if (!readLines(path, &lines, error)) {
+    Lines lines;
+    if (!lines.open(path, error)) {
         return false;
     }
-    MediaContext master{folderOf(path), path};
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string where = path + " line " + std::to_string(i + 1);
+    uint64_t segmentsLeft = kMaxSegments;
+    MediaContext master{folderOf(path), path, &segmentsLeft};
+    for (std::string line; lines.next(&line);) {
+        const std::string where = path + " line " + std::to_string(lines.number());
         Representation representation;
-        if (startsWith(lines[i], "#EXT-X-MEDIA:")) {
-            std::map<std::string, std::string> media = attributes(lines[i]);
+        if (startsWith(line, "#EXT-X-MEDIA:")) {
+            std::map<std::string, std::string> media = attributes(line);
             if (media["TYPE"] != "AUDIO" || media["URI"].empty()) {
                 continue;
             }
@@ -186,9 +208,10 @@ bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
             if (!addRendition(master, media["URI"], where + " EXT-X-MEDIA", representation, out, error)) {
                 return false;
             }
-        } else if (startsWith(lines[i], "#EXT-X-STREAM-INF:")) {
-            std::map<std::string, std::string> variant = attributes(lines[i]);
-            if (i + 1 >= lines.size()) {
+        } else if (startsWith(line, "#EXT-X-STREAM-INF:")) {
+            std::map<std::string, std::string> variant = attributes(line);
+            std::string uri;
+            if (!lines.next(&uri)) {
                 *error = where + ": EXT-X-STREAM-INF without its playlist";
                 return false;
             }
@@ -196,7 +219,7 @@ bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
             representation.kind = variant.count("RESOLUTION") != 0 ? "video" : "audio";
             representation.bandwidth = std::strtoull(variant["BANDWIDTH"].c_str(), nullptr, 10);
             representation.codecs = variant["CODECS"];
-            if (!addRendition(master, lines[++i], where + " EXT-X-STREAM-INF", representation, out, error)) {
+            if (!addRendition(master, uri, where + " EXT-X-STREAM-INF", representation, out, error)) {
                 return false;
             }
         }

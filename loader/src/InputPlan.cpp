@@ -1,6 +1,7 @@
 #include "InputPlan.h"
 
 #include <algorithm>
+#include <set>
 
 #include "Manifest.h"
 #include "NaturalOrder.h"
@@ -10,7 +11,7 @@ namespace prplay {
 namespace {
 
 bool planManifest(const Options &options, std::vector<PlannedStream> *streams,
-                  std::string *error) {
+                  std::vector<std::string> *named, std::string *error) {
     if (!options.segments.empty()) {
         *error = options.input + " is a manifest: it takes no segments after it";
         return false;
@@ -21,6 +22,16 @@ bool planManifest(const Options &options, std::vector<PlannedStream> *streams,
         !chooseRepresentations(all, options.representations, &chosen, error)) {
         return false;
     }
+    std::set<std::string> files;
+    for (const Representation &representation : all) {
+        if (!representation.playlist.empty()) {
+            files.insert(representation.playlist);
+        }
+        for (const FilePiece &piece : representation.pieces) {
+            files.insert(piece.path);
+        }
+    }
+    named->assign(files.begin(), files.end());
     for (const Representation &representation : chosen) {
         PlannedStream stream;
         stream.name = options.input + " representation " + representation.id;
@@ -33,10 +44,12 @@ bool planManifest(const Options &options, std::vector<PlannedStream> *streams,
 
 }  // namespace
 
-bool planInputs(const Options &options, std::vector<PlannedStream> *streams, std::string *error) {
+bool planInputs(const Options &options, std::vector<PlannedStream> *streams,
+                std::vector<std::string> *named, std::string *error) {
     streams->clear();
+    named->clear();
     if (isManifest(options.input)) {
-        return planManifest(options, streams, error);
+        return planManifest(options, streams, named, error);
     }
     if (!options.representations.empty()) {
         *error = "--representation needs a manifest; " + options.input + " is not one";

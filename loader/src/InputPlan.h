@@ -19,9 +19,12 @@ struct PlannedStream {
     std::vector<unsigned char> initData;  // a manifest's PlayReady header; may be empty
 };
 
-// planInputs fills *streams for options.input (and its segments). False
-// with *error naming the element or file that does not hold together.
-bool planInputs(const Options &options, std::vector<PlannedStream> *streams, std::string *error);
+// planInputs fills *streams for options.input (and its segments), and
+// *named with every file they name: for a manifest, the files of all its
+// representations, played or not, and its media playlists. False with
+// *error naming the element or file that does not hold together.
+bool planInputs(const Options &options, std::vector<PlannedStream> *streams,
+                std::vector<std::string> *named, std::string *error);
 
 // listRepresentations prints a manifest's representations. False with
 // *error as planInputs.

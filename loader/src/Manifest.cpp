@@ -2,42 +2,71 @@
 
 #include <cinttypes>
 #include <cstring>
-#include <fstream>
+#include <set>
 
 #include "DashManifest.h"
 #include "HlsPlaylist.h"
+#include "ManifestFile.h"
+#include "ManifestPaths.h"
 
 namespace prplay {
 
 namespace {
 
-// The first bytes tell: "#EXTM3U" starts a playlist, an MPD element
-// appears early in an MPD.
+// The first bytes tell. An MP4 starts with a box size, never with text:
+// whatever starts as XML (after a byte order mark and white space, in
+// UTF-8 or UTF-16) is read as an MPD, whose reader names what it is if it
+// is not one; "#EXTM3U" starts a playlist. Nothing that looks like a
+// manifest reaches the MP4 demuxer.
 std::string head(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(1024, '\0');
-    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    std::string bytes = fileHead(path, 64);
+    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xff\xfe") == 0 ||
+                              bytes.compare(0, 2, "\xfe\xff") == 0)) {
+        // UTF-16: the text's ASCII bytes, the other half of each unit dropped.
+        const size_t low = bytes[0] == '\xff' ? 0 : 1;
+        std::string ascii;
+        for (size_t i = 2 + low; i < bytes.size(); i += 2) {
+            ascii.push_back(bytes[i]);
+        }
+        bytes = ascii;
+    } else if (bytes.compare(0, 3, "\xef\xbb\xbf") == 0) {
+        bytes.erase(0, 3);
+    }
     return bytes;
 }
 
 bool isPlaylist(const std::string &bytes) { return bytes.rfind("#EXTM3U", 0) == 0; }
 
-bool isMpd(const std::string &bytes) {
-    return bytes.find("<MPD") != std::string::npos || bytes.find(":MPD") != std::string::npos;
+bool isXml(const std::string &bytes) {
+    const size_t first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && bytes[first] == '<';
 }
 
 }  // namespace
 
 bool isManifest(const std::string &path) {
     const std::string bytes = head(path);
-    return isPlaylist(bytes) || isMpd(bytes);
+    return isPlaylist(bytes) || isXml(bytes);
 }
 
 bool readManifest(const std::string &path, std::vector<Representation> *out, std::string *error) {
     out->clear();
-    return isPlaylist(head(path)) ? readHlsPlaylist(path, out, error)
-                                  : readDashManifest(path, out, error);
+    if (!(isPlaylist(head(path)) ? readHlsPlaylist(path, out, error)
+                                 : readDashManifest(path, out, error))) {
+        return false;
+    }
+    // Every file of every representation, played or not, by where its
+    // links lead.
+    std::set<std::string> checked;
+    const std::string root = folderOf(path);
+    for (const Representation &representation : *out) {
+        for (const FilePiece &piece : representation.pieces) {
+            if (checked.insert(piece.path).second && !checkLocalFile(root, piece.path, error)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool chooseRepresentations(const std::vector<Representation> &all,

@@ -19,6 +19,7 @@ struct Representation {
     uint64_t bandwidth = 0;
     std::string codecs;
     std::vector<FilePiece> pieces;          // init segment first
+    std::string playlist;                   // the HLS media playlist it was read from
     std::vector<unsigned char> initData;    // the manifest's PlayReady header; may be empty
 };
 

@@ -1,9 +1,14 @@
 #include "ManifestPaths.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "ManifestFile.h"
 
 namespace prplay {
 
@@ -43,12 +48,24 @@ std::string folderOf(const std::string &path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+namespace {
+
+constexpr size_t kMaxReference = 1024;
+
+}  // namespace
+
 bool resolveReference(const std::string &root, const std::string &base,
                       const std::string &reference, const std::string &what, std::string *path,
                       std::string *error) {
     const std::string quoted = what + " \"" + reference + "\"";
     if (reference.empty()) {
         *error = what + " names no file";
+        return false;
+    }
+    // Far past any real name: a path of megabytes, built for each of
+    // thousands of segments, would only exhaust memory.
+    if (reference.size() > kMaxReference) {
+        *error = what + " is longer than " + std::to_string(kMaxReference) + " bytes";
         return false;
     }
     if (hasScheme(reference) || reference.rfind("//", 0) == 0) {
@@ -81,6 +98,57 @@ bool resolveReference(const std::string &root, const std::string &base,
         *path += (i == 0 ? "" : "/") + kept[i];
     }
     return true;
+}
+
+bool checkLocalFile(const std::string &root, const std::string &path, std::string *error) {
+    char *realRoot = realpath(root.empty() ? "." : root.c_str(), nullptr);
+    char *realFile = realpath(path.c_str(), nullptr);
+    bool ok = true;
+    if (realRoot != nullptr && realFile != nullptr) {
+        const std::string folder = std::string(realRoot) + (std::strcmp(realRoot, "/") == 0 ? "" : "/");
+        struct stat info {};
+        if (std::string(realFile).rfind(folder, 0) != 0) {
+            *error = path + " leads to " + realFile + ", outside the manifest's folder";
+            ok = false;
+        } else if (stat(realFile, &info) == 0 && !S_ISREG(info.st_mode)) {
+            *error = path + " is not a regular file (" + fileKind(info.st_mode) + ")";
+            ok = false;
+        }
+    }
+    std::free(realRoot);
+    std::free(realFile);
+    return ok;
+}
+
+bool rangeFromBounds(uint64_t first, uint64_t last, uint64_t *offset, int64_t *size) {
+    if (last < first || last >= static_cast<uint64_t>(INT64_MAX)) {
+        return false;
+    }
+    *offset = first;
+    *size = static_cast<int64_t>(last - first + 1);
+    return true;
+}
+
+bool rangeFromLength(uint64_t offset, uint64_t length, int64_t *size) {
+    const auto limit = static_cast<uint64_t>(INT64_MAX);
+    if (length == 0 || offset > limit || length > limit - offset) {
+        return false;
+    }
+    *size = static_cast<int64_t>(length);
+    return true;
+}
+
+bool readDecimal(const std::string &text, size_t *at, uint64_t *value) {
+    const size_t start = *at;
+    *value = 0;
+    for (; *at < text.size() && text[*at] >= '0' && text[*at] <= '9'; ++*at) {
+        const auto digit = static_cast<uint64_t>(text[*at] - '0');
+        if (*value > (UINT64_MAX - digit) / 10) {
+            return false;
+        }
+        *value = *value * 10 + digit;
+    }
+    return *at > start;
 }
 
 bool decodeBase64(const std::string &text, std::vector<unsigned char> *out) {

@@ -2,6 +2,7 @@
 // manifest's folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,22 @@ std::string folderOf(const std::string &path);
 bool resolveReference(const std::string &root, const std::string &base,
                       const std::string &reference, const std::string &what, std::string *path,
                       std::string *error);
+
+// checkLocalFile: `path`, a file that `resolveReference` placed inside
+// `root` by its name, also lies inside `root` with its symbolic links
+// followed, and is a regular file. False with a message naming it and
+// saying why; a missing file passes (opening it says so).
+bool checkLocalFile(const std::string &root, const std::string &path, std::string *error);
+
+// A byte range of a file, FIRST to LAST inclusive or LENGTH bytes from
+// OFFSET, in checked arithmetic: false unless it holds at least one byte
+// and ends within what a file offset can be.
+bool rangeFromBounds(uint64_t first, uint64_t last, uint64_t *offset, int64_t *size);
+bool rangeFromLength(uint64_t offset, uint64_t length, int64_t *size);
+
+// readDecimal reads the digits of `text` from *at (no sign, no space) and
+// moves *at past them; false for none, or a number past 64 bits.
+bool readDecimal(const std::string &text, size_t *at, uint64_t *value);
 
 // decodeBase64 is false for text that is not base64.
 bool decodeBase64(const std::string &text, std::vector<unsigned char> *out);

@@ -384,15 +384,13 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
         return false;
     }
     mContext->pb = mIo;
-    int result = avformat_open_input(&mContext, name.c_str(), nullptr, nullptr);
+    // The MP4 demuxer and nothing else: no probing, so that no other
+    // demuxer (DASH, HLS, concat...) ever reads the input or what it names.
+    int result = avformat_open_input(&mContext, name.c_str(), av_find_input_format("mp4"), nullptr);
     if (result < 0) {
         *error = mSamples->failed() ? mSamples->error()
                                     : "cannot open " + name + ": " + errorText(result);
         return false;  // mContext was freed
-    }
-    if (std::strstr(mContext->iformat->name, "mp4") == nullptr) {
-        *error = name + " is not an MP4 file (it reads as " + mContext->iformat->name + ")";
-        return false;
     }
     // Probing decodes packets until it has what it looks for, which
     // encrypted ones never give: up to its limit of megabytes.

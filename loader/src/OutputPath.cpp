@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "ManifestFile.h"
+
 namespace prplay {
 
 namespace {
@@ -18,15 +20,6 @@ constexpr int kMaxLinks = 40;
 std::string folderOf(const std::string &path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ bool checkOutputPath(const std::string &input, const std::string &output, std::s
         return true;  // a new file; creating it tells whether that is possible
     }
     if (!S_ISREG(outputFile.st_mode)) {
-        *error = named + " is " + kindOf(outputFile.st_mode) + ": the output must be a regular file";
+        *error = named + " is " + fileKind(outputFile.st_mode) + ": the output must be a regular file";
         return false;
     }
     struct stat inputFile {};

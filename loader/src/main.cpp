@@ -100,8 +100,13 @@ int main(int argc, char **argv) {
     if (!options.output.empty() && !checkOutputPath(options.input, options.output, &error)) {
         return fail(kExitUsage, error);
     }
-    for (const std::string &segment : options.segments) {
-        if (!checkOutputPath(segment, options.output, &error)) {
+    std::vector<std::string> read = options.segments;
+    read.insert(read.end(), options.keysFiles.begin(), options.keysFiles.end());
+    if (!options.initData.empty()) {
+        read.push_back(options.initData);
+    }
+    for (const std::string &path : read) {
+        if (!options.output.empty() && !checkOutputPath(path, options.output, &error)) {
             return fail(kExitUsage, error);
         }
     }

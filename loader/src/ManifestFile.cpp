@@ -1,0 +1,106 @@
+#include "ManifestFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace prplay {
+
+namespace {
+
+// A descriptor for `path` once it is known to be a regular file; -1 with
+// *error otherwise. O_NONBLOCK: opening a FIFO does not wait for a writer.
+int openRegular(const std::string &path, struct stat *info, std::string *error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        *error = path + " is not a regular file (" + fileKind(info->st_mode) + ")";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to `size` bytes; how many there were, -1 on a read error.
+ssize_t readUpTo(int fd, char *out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t count = read(fd, out + got, size - got);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return -1;
+        }
+        if (count == 0) {
+            break;
+        }
+        got += static_cast<size_t>(count);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+std::string fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+bool readManifestFile(const std::string &path, std::string *bytes, std::string *error) {
+    struct stat info {};
+    const int fd = openRegular(path, &info, error);
+    if (fd < 0) {
+        return false;
+    }
+    const auto tooLarge = [&] {
+        *error = path + " is larger than " + std::to_string(kMaxManifestBytes >> 20) +
+                 " MiB: not a manifest prplay reads";
+        close(fd);
+        return false;
+    };
+    if (static_cast<uint64_t>(info.st_size) > kMaxManifestBytes) {
+        return tooLarge();
+    }
+    // One byte more than the cap tells a file that grew since.
+    bytes->resize(kMaxManifestBytes + 1);
+    const ssize_t got = readUpTo(fd, &(*bytes)[0], bytes->size());
+    if (got < 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (static_cast<size_t>(got) > kMaxManifestBytes) {
+        return tooLarge();
+    }
+    close(fd);
+    bytes->resize(static_cast<size_t>(got));
+    bytes->shrink_to_fit();
+    return true;
+}
+
+std::string fileHead(const std::string &path, size_t size) {
+    struct stat info {};
+    std::string ignored;
+    const int fd = openRegular(path, &info, &ignored);
+    if (fd < 0) {
+        return "";
+    }
+    std::string bytes(size, '\0');
+    const ssize_t got = readUpTo(fd, &bytes[0], size);
+    close(fd);
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return bytes;
+}
+
+}  // namespace prplay

@@ -1,0 +1,27 @@
+// ManifestFile: what prplay reads of a manifest or playlist before it
+// plans anything: only a regular file (opening never waits on a FIFO or a
+// device), and never more than one cap, whatever the file claims.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace prplay {
+
+// Every manifest and playlist: far more than any real one needs.
+constexpr size_t kMaxManifestBytes = 16 << 20;
+
+// readManifestFile reads the whole of `path` into *bytes. False with a
+// message for a file that is missing, not a regular file, or larger than
+// kMaxManifestBytes.
+bool readManifestFile(const std::string &path, std::string *bytes, std::string *error);
+
+// The first `size` bytes of a regular file; empty for anything else.
+std::string fileHead(const std::string &path, size_t size);
+
+// What a file that is not a regular one is, for messages: "a FIFO", ...
+std::string fileKind(mode_t mode);
+
+}  // namespace prplay

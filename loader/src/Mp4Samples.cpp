@@ -49,6 +49,13 @@ std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece
                                              bool segments, std::string *error) {
     std::unique_ptr<Mp4Samples> samples(
         new Mp4Samples(std::move(read), std::move(pieces), segments));
+    // An empty segment holds no box at all: a download that failed.
+    for (const InputPiece &piece : samples->mPieces) {
+        if (piece.size == 0) {
+            *error = piece.name + ": the " + (segments ? "segment" : "file") + " is empty";
+            return nullptr;
+        }
+    }
     if (!samples->walkUntilMovie()) {
         *error = "cannot open " + samples->mPieces.front().name +
                  ": not an MP4 file, or damaged before its moov box (" + samples->mError + ")";

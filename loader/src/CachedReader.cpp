@@ -17,8 +17,10 @@ bool CachedReader::read(uint64_t offset, uint8_t *out, size_t size, uint64_t lim
         }
         mBlock.resize(static_cast<size_t>(std::min<uint64_t>(kBlock, limit - offset)));
         if (!mRead(offset, mBlock.data(), mBlock.size())) {
+            // Near the end of an input whose size is not known: only what
+            // was asked for.
             mBlock.clear();
-            return false;
+            return mRead(offset, out, size);
         }
         mBlockOffset = offset;
     }

@@ -11,6 +11,21 @@ namespace prplay {
 
 namespace {
 
+// "FIRST-LAST" of the attribute `name` into piece's offset and size.
+bool parseRange(const std::string &name, const std::string &range, FilePiece *piece,
+                std::string *error) {
+    size_t at = 0;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (!readDecimal(range, &at, &first) || at >= range.size() || range[at] != '-' ||
+        !readDecimal(range, &++at, &last) || at != range.size() ||
+        !rangeFromBounds(first, last, &piece->offset, &piece->size)) {
+        *error = name + " \"" + range + "\" is not FIRST-LAST within a file";
+        return false;
+    }
+    return true;
+}
+
 // `range` is the value of the attribute `rangeName` ("" for none).
 bool addFile(const DashContext &context, const std::string &reference, const std::string &what,
              const char *rangeName, const std::string &range, Representation *out,
@@ -20,18 +35,26 @@ bool addFile(const DashContext &context, const std::string &reference, const std
                           error)) {
         return false;
     }
-    if (!range.empty()) {
-        size_t at = 0;
-        uint64_t first = 0;
-        uint64_t last = 0;
-        if (!readDecimal(range, &at, &first) || at >= range.size() || range[at] != '-' ||
-            !readDecimal(range, &++at, &last) || at != range.size() ||
-            !rangeFromBounds(first, last, &piece.offset, &piece.size)) {
-            *error = std::string(rangeName) + " \"" + range + "\" is not FIRST-LAST within a file";
+    if (!range.empty() && !parseRange(rangeName, range, &piece, error)) {
+        return false;
+    }
+    out->pieces.push_back(piece);
+    return true;
+}
+
+// Whether a SegmentBase's indexRange and its Initialization's range, when
+// given, are ranges of a file.
+bool rangesHold(const DashContext &context, std::string *error) {
+    const xmlNode *base = child(context.representation, "SegmentBase");
+    const std::pair<std::string, std::string> ranges[] = {
+        {"SegmentBase@indexRange", attribute(base, "indexRange")},
+        {"SegmentBase Initialization@range", attribute(child(base, "Initialization"), "range")}};
+    for (const auto &range : ranges) {
+        FilePiece ignored;
+        if (!range.second.empty() && !parseRange(range.first, range.second, &ignored, error)) {
             return false;
         }
     }
-    out->pieces.push_back(piece);
     return true;
 }
 
@@ -203,8 +226,10 @@ bool dashSegments(const DashContext &context, Representation *out, std::string *
                child(context.adaptationSet, "SegmentTemplate") != nullptr) {
         read = templateSegments(context, out, error);
     } else {
-        // SegmentBase, or a bare BaseURL: one self-contained file.
-        read = addFile(context, "", "BaseURL", "", "", out, error);
+        // SegmentBase, or a bare BaseURL: one self-contained file, read
+        // whole; its ranges must still be ranges.
+        read = addFile(context, "", "BaseURL", "", "", out, error) &&
+               rangesHold(context, error);
     }
     if (!read) {
         *error = where + *error;

@@ -45,6 +45,9 @@ bool isXml(const std::string &bytes) {
 }  // namespace
 
 bool isManifest(const std::string &path) {
+    if (path == "-") {
+        return false;  // standard input: an MP4 stream
+    }
     const std::string bytes = head(path);
     return isPlaylist(bytes) || isXml(bytes);
 }

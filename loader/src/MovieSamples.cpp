@@ -2,8 +2,8 @@
 
 namespace prplay {
 
-MovieSamples::MovieSamples(const Movie &movie, const MovieTrack &track, uint64_t inputSize)
-    : mMovie(movie), mTrack(track), mInputSize(inputSize) {
+MovieSamples::MovieSamples(const Movie &movie, const MovieTrack &track)
+    : mMovie(movie), mTrack(track) {
     const AuxInfoBoxes &aux = track.tables.aux;
     if (!aux.sized() && aux.senc) {
         mAuxPosition = aux.sencEntries;
@@ -46,8 +46,7 @@ uint32_t MovieSamples::nextGroup() {
     return static_cast<uint32_t>(mMovie.entry(runs, mGroupRun - 1, 1));
 }
 
-bool MovieSamples::placeAuxInfo(CachedReader &reader, uint8_t ivSize, SampleRecord *record,
-                                std::string *problem) {
+bool MovieSamples::placeAuxInfo(uint8_t ivSize, SampleRecord *record, std::string *problem) {
     const AuxInfoBoxes &aux = mTrack.tables.aux;
     if (aux.sized()) {
         if (aux.sizeCount < mTrack.tables.count ||
@@ -76,25 +75,21 @@ bool MovieSamples::placeAuxInfo(CachedReader &reader, uint8_t ivSize, SampleReco
                    std::to_string(mTrack.tables.count);
         return false;
     }
-    uint8_t entry[18];
-    const uint32_t head = ivSize + (aux.sencSubsamples ? 2u : 0u);
-    if (!reader.read(mAuxPosition, entry, head, aux.sencEnd)) {
+    // The senc box is a child of the sample table: in the movie box's bytes.
+    const uint64_t local = mAuxPosition - mMovie.offset;
+    if (!sencEntrySize(ByteCursor(mMovie.bytes.data() + local,
+                                  static_cast<size_t>(aux.sencEnd - mAuxPosition)),
+                       ivSize, aux.sencSubsamples, &record->auxSize)) {
         *problem = "its senc entry runs past the senc box";
         return false;
     }
-    const uint32_t subsamples = aux.sencSubsamples ? (entry[ivSize] << 8 | entry[ivSize + 1]) : 0;
     record->auxOffset = mAuxPosition;
-    record->auxSize = head + 6 * subsamples;
     record->auxHasSubsamples = aux.sencSubsamples;
-    if (record->auxSize > aux.sencEnd - mAuxPosition) {
-        *problem = "its senc entry runs past the senc box";
-        return false;
-    }
     mAuxPosition += record->auxSize;
     return true;
 }
 
-bool MovieSamples::next(CachedReader &aux, SampleRecord *record, std::string *problem) {
+bool MovieSamples::next(SampleRecord *record, std::string *problem) {
     const SampleTables &tables = mTrack.tables;
     if (mLeftInChunk == 0 && !nextChunk(problem)) {
         return false;
@@ -106,13 +101,12 @@ bool MovieSamples::next(CachedReader &aux, SampleRecord *record, std::string *pr
                        : static_cast<uint32_t>(mMovie.entry(tables.sizes, mSample));
     const uint32_t description = static_cast<uint32_t>(mMovie.entry(tables.chunkRuns, mRun, 2));
     if (!keyOf(mTrack, description, nextGroup(), {}, record, problem) ||
-        !placeAuxInfo(aux, record->key.ivSize, record, problem)) {
+        !placeAuxInfo(record->key.ivSize, record, problem)) {
         return false;
     }
     mPosition += record->size;
     --mLeftInChunk;
     ++mSample;
-    (void)mInputSize;
     return true;
 }
 

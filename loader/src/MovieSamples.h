@@ -7,29 +7,29 @@
 #include <cstdint>
 #include <string>
 
-#include "CachedReader.h"
 #include "Mp4Movie.h"
 
 namespace prplay {
 
 class MovieSamples {
 public:
-    MovieSamples(const Movie &movie, const MovieTrack &track, uint64_t inputSize);
+    MovieSamples(const Movie &movie, const MovieTrack &track);
 
     bool done() const { return mSample >= mTrack.tables.count; }
+    // Where the next sample's auxiliary information starts in the input; 0
+    // when the track has none.
+    uint64_t nextAuxOffset() const { return mAuxPosition; }
     // next fills *record with the next sample; false with *problem when
-    // the tables do not hold together. `aux` reads senc entries.
-    bool next(CachedReader &aux, SampleRecord *record, std::string *problem);
+    // the tables do not hold together.
+    bool next(SampleRecord *record, std::string *problem);
 
 private:
     bool nextChunk(std::string *problem);
-    bool placeAuxInfo(CachedReader &aux, uint8_t ivSize, SampleRecord *record,
-                      std::string *problem);
+    bool placeAuxInfo(uint8_t ivSize, SampleRecord *record, std::string *problem);
     uint32_t nextGroup();
 
     const Movie &mMovie;
     const MovieTrack &mTrack;
-    uint64_t mInputSize;
     uint32_t mSample = 0;
     uint32_t mChunk = 0;  // one past the current chunk
     uint32_t mRun = 0;    // stsc entry of the current chunk

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "Mp4Boxes.h"
 #include "PositionalRead.h"
+#include "StreamWindow.h"
 #include "playready_system_id.h"
 
 namespace prplay {
@@ -135,6 +136,16 @@ int64_t seekMemory(void *opaque, int64_t offset, int whence) {
 int readChain(void *opaque, uint8_t *buffer, int size) {
     const int count = static_cast<FileChain *>(opaque)->read(buffer, size);
     return count > 0 ? count : count == 0 ? AVERROR_EOF : AVERROR(EIO);
+}
+
+int readStream(void *opaque, uint8_t *buffer, int size) {
+    const int count = static_cast<StreamWindow *>(opaque)->read(buffer, size);
+    return count > 0 ? count : count == 0 ? AVERROR_EOF : AVERROR(EIO);
+}
+
+// A stream neither seeks nor knows its size.
+int64_t seekStream(void *, int64_t, int whence) {
+    return (whence & AVSEEK_SIZE) != 0 ? AVERROR(ENOSYS) : AVERROR(ESPIPE);
 }
 
 // Read front to back: the stream cannot seek, but knows its size, so that
@@ -262,24 +273,51 @@ bool Mp4Input::attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
 std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *error) {
     std::unique_ptr<Mp4Input> input(new Mp4Input());
     // A local path and nothing else: a name such as "concat:a|b" or
-    // "http:x" is opened as a file of that name. Only ever read.
-    input->mFile.reset(new LocalFile{open64(path.c_str(), O_RDONLY | O_CLOEXEC)});
-    if (input->mFile->fd < 0) {
+    // "http:x" is opened as a file of that name. Only ever read; "-" is
+    // standard input. Opening does not wait for a FIFO's writer.
+    const int fd = path == "-" ? dup(STDIN_FILENO)
+                               : open64(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    input->mFile.reset(new LocalFile{fd});
+    struct stat64 info {};
+    if (fd < 0 || fstat64(fd, &info) != 0) {
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    // The loader reads the boxes where they lie, beside the demuxer: a
-    // pipe or a device, which can be read only once, cannot be played.
-    struct stat64 info {};
-    if (fstat64(input->mFile->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = path + " is not a regular file: save it to a file first";
+    if (S_ISDIR(info.st_mode)) {
+        *error = path + " is a directory";
         return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!S_ISREG(info.st_mode)) {
+        return input->startStream(path, error) ? std::move(input) : nullptr;
     }
     if (!input->attachIo(input->mFile.get(), readLocalFile, seekLocalFile, kIoBufferSize)) {
         *error = "out of memory";
         return nullptr;
     }
     return input->start(path, error) ? std::move(input) : nullptr;
+}
+
+// A pipe, a FIFO or a device: read once, through a window, front to back.
+bool Mp4Input::startStream(const std::string &name, std::string *error) {
+    mStream.reset(new StreamWindow(mFile->fd));
+    StreamWindow *stream = mStream.get();
+    if (!attachIo(stream, readStream, seekStream, kIoBufferSize)) {
+        *error = "out of memory";
+        return false;
+    }
+    mIo->seekable = 0;
+    mReadAt = [stream](uint64_t offset, uint8_t *out, size_t size) {
+        return stream->readAt(offset, out, size);
+    };
+    mSamples = Mp4Samples::open(mReadAt, {InputPiece{name, 0, UINT64_MAX}}, InputLayout::kStream,
+                                error);
+    if (mSamples == nullptr) {
+        return false;
+    }
+    mSource->samples = mSamples.get();
+    mFragmented = mSamples->fragmented();
+    return start(name, error);
 }
 
 std::unique_ptr<Mp4Input> Mp4Input::openMemory(const uint8_t *data, size_t size,
@@ -361,13 +399,15 @@ bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
     } else {
         pieces.push_back(InputPiece{name, 0, static_cast<uint64_t>(mFileSize)});
     }
-    mSamples = Mp4Samples::open(mReadAt, std::move(pieces), mChain != nullptr, error);
+    mSamples = Mp4Samples::open(mReadAt, std::move(pieces),
+                                mChain != nullptr ? InputLayout::kSegments : InputLayout::kFile,
+                                error);
     mSource->samples = mSamples.get();
     return mSamples != nullptr;
 }
 
 bool Mp4Input::start(const std::string &name, std::string *error) {
-    if (mChain == nullptr) {
+    if (mChain == nullptr && mStream == nullptr) {
         mFileSize = avio_size(mIo);
         if (!checkBoxes(name, error) || !readOwnBoxes(name, error)) {
             return false;
@@ -480,6 +520,9 @@ bool Mp4Input::readPacket(AVPacket *packet, std::string *error) {
 bool Mp4Input::demuxUntilReady() {
     while (!mDemuxed) {
         const int result = av_read_frame(mContext, mScratch);
+        if (mStream != nullptr) {
+            mStream->release(mSamples->oldestNeeded());
+        }
         if (result < 0 || mSamples->failed()) {
             mDemuxed = true;
             mReadError = readError(result);

@@ -13,6 +13,7 @@
 #include "Mp4Samples.h"
 #include "PacketDurations.h"
 #include "SampleEncryption.h"
+#include "StreamWindow.h"
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -76,6 +77,7 @@ private:
     bool attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
                   int64_t (*seek)(void *, int64_t, int), int bufferSize);
     bool start(const std::string &name, std::string *error);
+    bool startStream(const std::string &name, std::string *error);
     bool checkBoxes(const std::string &name, std::string *error);
     bool readOwnBoxes(const std::string &name, std::string *error);
     std::string readError(int code) const;
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<LocalFile> mFile;     // a whole local file
     std::unique_ptr<Memory> mMemory;      // the bytes of an input held in memory
     std::unique_ptr<FileChain> mChain;  // or the pieces of files it is read from
+    std::unique_ptr<StreamWindow> mStream;  // or a stream read once, over mFile
     ReadAt mReadAt;                      // the same bytes, read where they lie
     std::unique_ptr<Mp4Samples> mSamples;
     std::vector<Track> mTracks;

@@ -38,17 +38,18 @@ bool topLevel(uint32_t type) {
 
 }  // namespace
 
-Mp4Samples::Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, bool segments)
-    : mRead(std::move(read)), mPieces(std::move(pieces)), mSegments(segments), mAux(mRead) {
+Mp4Samples::Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout layout)
+    : mRead(std::move(read)), mPieces(std::move(pieces)), mLayout(layout), mAux(mRead) {
     for (const InputPiece &piece : mPieces) {
         mSize = std::max(mSize, piece.start + piece.size);
     }
 }
 
 std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece> pieces,
-                                             bool segments, std::string *error) {
+                                             InputLayout layout, std::string *error) {
+    const bool segments = layout == InputLayout::kSegments;
     std::unique_ptr<Mp4Samples> samples(
-        new Mp4Samples(std::move(read), std::move(pieces), segments));
+        new Mp4Samples(std::move(read), std::move(pieces), layout));
     // An empty segment holds no box at all: a download that failed.
     for (const InputPiece &piece : samples->mPieces) {
         if (piece.size == 0) {
@@ -57,8 +58,11 @@ std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece
         }
     }
     if (!samples->walkUntilMovie()) {
-        *error = "cannot open " + samples->mPieces.front().name +
-                 ": not an MP4 file, or damaged before its moov box (" + samples->mError + ")";
+        *error = samples->mMediaFirst
+                     ? samples->mError
+                     : "cannot open " + samples->mPieces.front().name +
+                           ": not an MP4 file, or damaged before its moov box (" +
+                           samples->mError + ")";
         return nullptr;
     }
     return samples;
@@ -93,7 +97,9 @@ std::string Mp4Samples::where(const InputPiece &piece, uint64_t offset) const {
 bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
     const uint64_t end = piece.start + piece.size;
     const uint64_t left = end - offset;
-    const char *container = mSegments ? "segment" : "file";
+    const char *container = mLayout == InputLayout::kSegments ? "segment"
+                             : mLayout == InputLayout::kStream ? "stream"
+                                                                : "file";
     uint8_t head[8] = {};
     const bool readable = left >= 8 && mRead(offset, head, 8);
     const auto declared =
@@ -123,10 +129,22 @@ bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
 
 bool Mp4Samples::walkOne() {
     const InputPiece &piece = pieceAt(mWalked);
+    uint8_t probe = 0;
+    if (mLayout == InputLayout::kStream && !mRead(mWalked, &probe, 1)) {
+        mSize = mWalked;  // the stream ends between two boxes
+        return true;
+    }
     Mp4Box box;
     const bool fits = readBox(mRead, mWalked, piece.start + piece.size, &box);
     if (!fits || (mFragmented && !topLevel(box.type))) {
         return damaged(piece, mWalked);
+    }
+    if (mLayout == InputLayout::kStream && !mHasMovie && box.type == boxType("mdat")) {
+        mMediaFirst = true;
+        mError = piece.name + ": its media (the mdat box at byte " + std::to_string(box.offset) +
+                 ") comes before its moov box, which a stream cannot be read back for: "
+                 "save it to a file first";
+        return false;
     }
     if (box.type == boxType("moov") && !mHasMovie && !readMovieBox(box, piece)) {
         return false;
@@ -161,7 +179,7 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
         state.id = track.id;
         state.encrypted = track.encrypted();
         if (state.encrypted && track.tables.count != 0) {
-            state.movieSamples.reset(new MovieSamples(mMovie, track, mSize));
+            state.movieSamples.reset(new MovieSamples(mMovie, track));
         }
         mTracks.push_back(std::move(state));
     }
@@ -204,7 +222,8 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
         return false;
     }
     mHidden.insert(mHidden.end(), fragment.hiddenTypes.begin(), fragment.hiddenTypes.end());
-    const std::string place = mSegments ? piece.name : where(piece, box.offset);
+    const std::string place =
+        mLayout == InputLayout::kSegments ? piece.name : where(piece, box.offset);
     for (TrackFragment &part : fragment.tracks) {
         TrackState *track = state(part.trackId);
         if (track == nullptr) {
@@ -257,7 +276,7 @@ bool Mp4Samples::encrypted(uint32_t trackId) const {
 
 bool Mp4Samples::nextRecord(TrackState &track, SampleRecord *record, std::string *problem) {
     if (track.movieSamples != nullptr && !track.movieSamples->done()) {
-        return track.movieSamples->next(mAux, record, problem);
+        return track.movieSamples->next(record, problem);
     }
     // The demuxer may hand over a sample before the walk reached its
     // fragment's end: walk on.
@@ -296,9 +315,7 @@ bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, Sam
                    std::to_string(record.size) + " bytes at byte " + std::to_string(record.offset);
         return false;
     }
-    mAuxBytes.resize(std::max<size_t>(mAuxBytes.size(), record.auxSize));
-    if (record.auxSize != 0 &&
-        !mAux.read(record.auxOffset, mAuxBytes.data(), record.auxSize, mSize)) {
+    if (record.auxSize != 0 && !readAux(record)) {
         *problem = "its encryption information (" + std::to_string(record.auxSize) +
                    " bytes at byte " + std::to_string(record.auxOffset) +
                    ") lies past the end of the input";
@@ -310,6 +327,42 @@ bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, Sam
         return false;
     }
     return decodeSample(record, mAuxBytes.data(), out, problem);
+}
+
+// A sample's auxiliary information, into mAuxBytes: from the movie box
+// held in memory when it lies there, else from the input.
+bool Mp4Samples::readAux(const SampleRecord &record) {
+    mAuxBytes.resize(std::max<size_t>(mAuxBytes.size(), record.auxSize));
+    const uint64_t movieEnd = mMovie.offset + mMovie.bytes.size();
+    if (record.auxOffset >= mMovie.offset && record.auxOffset <= movieEnd &&
+        record.auxSize <= movieEnd - record.auxOffset) {
+        std::memcpy(mAuxBytes.data(), mMovie.bytes.data() + (record.auxOffset - mMovie.offset),
+                    record.auxSize);
+        return true;
+    }
+    return mAux.read(record.auxOffset, mAuxBytes.data(), record.auxSize, mSize);
+}
+
+uint64_t Mp4Samples::oldestNeeded() const {
+    // The sample data is the demuxer's to read; the box walk needs what it
+    // has not walked, and each track its next auxiliary information unless
+    // it lies in the movie box, which is held in memory.
+    const uint64_t movieEnd = mMovie.offset + mMovie.bytes.size();
+    const auto needed = [&](uint64_t aux) {
+        return aux != 0 && (aux < mMovie.offset || aux >= movieEnd);
+    };
+    uint64_t oldest = mWalked;
+    for (const TrackState &track : mTracks) {
+        if (!track.fragmentSamples.empty() && track.fragmentSamples.front().auxSize != 0 &&
+            needed(track.fragmentSamples.front().auxOffset)) {
+            oldest = std::min(oldest, track.fragmentSamples.front().auxOffset);
+        }
+        if (track.movieSamples != nullptr && !track.movieSamples->done() &&
+            needed(track.movieSamples->nextAuxOffset())) {
+            oldest = std::min(oldest, track.movieSamples->nextAuxOffset());
+        }
+    }
+    return oldest;
 }
 
 const TrackSpan *Mp4Samples::span(uint32_t trackId) const {

@@ -40,13 +40,17 @@ struct InputPiece {
     uint64_t size = 0;
 };
 
+// How the input is laid out: one file, a chain of segments, or a stream
+// that is read once (its one piece's size is not known).
+enum class InputLayout { kFile, kSegments, kStream };
+
 class Mp4Samples {
 public:
     // open reads the input up to and including its moov box. Null with
     // *error when there is none, or the boxes up to it do not hold
-    // together. `segments`: the pieces are segments, named as such.
+    // together (or, in a stream, the media comes first).
     static std::unique_ptr<Mp4Samples> open(ReadAt read, std::vector<InputPiece> pieces,
-                                            bool segments, std::string *error);
+                                            InputLayout layout, std::string *error);
 
     // expose readies `size` bytes at `offset` for the demuxer: it walks the
     // boxes they hold and renames the encryption boxes. False once the
@@ -56,6 +60,9 @@ public:
     const std::string &error() const { return mError; }
 
     bool fragmented() const { return mFragmented; }
+    // The earliest byte of the input that is still to be read: a stream
+    // may let go of what lies before it.
+    uint64_t oldestNeeded() const;
     // Whether any sample description of the track is encrypted.
     bool encrypted(uint32_t trackId) const;
     // describe fills *out for the next sample of track `trackId`, which the
@@ -82,7 +89,8 @@ private:
         uint64_t described = 0;
     };
 
-    Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, bool segments);
+    Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout layout);
+    bool readAux(const SampleRecord &record);
     bool walkOne();
     bool walkUntilMovie();
     bool damaged(const InputPiece &piece, uint64_t offset);
@@ -96,7 +104,7 @@ private:
 
     ReadAt mRead;
     std::vector<InputPiece> mPieces;
-    bool mSegments;
+    InputLayout mLayout;
     uint64_t mSize = 0;
     CachedReader mAux;
     Movie mMovie;
@@ -109,6 +117,7 @@ private:
     Mp4Box mPrevious;
     bool mHasPrevious = false;
     std::string mError;
+    bool mMediaFirst = false;  // a stream whose mdat comes before its moov
     std::vector<uint8_t> mAuxBytes;
 };
 

@@ -1,0 +1,395 @@
+#!/usr/bin/env bash
+# Hostile manifests: one small DASH and HLS package (shaka-packager, video
+# and audio under two keys), then a table of variants made from it. Each
+# row gives the exit status and a message; a run that must play writes the
+# decrypted stream, any other writes nothing. Every run is bounded in time
+# and memory, the case folder (package, output folder, argument files, the
+# copy outside) is compared before and after, FIFO canaries outside the
+# package block any escape towards them, and strace lists every file
+# opened: nothing in the work folder outside the package, the output
+# folder and the argument files may be.
+set -uo pipefail  # not -e: every row runs and each failure is listed
+# Arguments: ffmpeg, shaka-packager, the plugin, a work directory, then the
+# prplay command (behind an emulator when cross-compiled).
+ffmpeg=$1 packager=$2 plugin=$3 work=$4
+prplay=("${@:5}")
+vkid=00112233445566778899aabbccddeeff vkey=3a2b1c0d4e5f60718293a4b5c6d7e8f9
+akid=ffeeddccbbaa99887766554433221100 akey=9f8e7d6c5b4a39281706f5e4d3c2b1a0
+keys=(--key "$vkid:$vkey" --key "$akid:$akey")
+huge=$((17 << 20))  # past the 16 MiB a manifest may have
+memory_kib=2000000
+# An emulator in front reserves 4 GiB of address space for its 32-bit guest
+# before the guest runs; the guest is held to the same bound within it.
+[ "${#prplay[@]}" -gt 1 ] && memory_kib=$((memory_kib + 4194304))
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+root=$(pwd -P)
+"$ffmpeg" -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=4 \
+    -f lavfi -i sine=frequency=440:duration=4 -c:v libx264 -g 25 -keyint_min 25 \
+    -sc_threshold 0 -pix_fmt yuv420p -c:a aac -b:a 32k -shortest source.mp4 || exit 1
+mkdir package
+streams=()
+for s in video audio; do
+    label=VID; [ "$s" = audio ] && label=AUD
+    streams+=("in=source.mp4,stream=$s,init_segment=package/${s}_init.mp4,segment_template=package/${s}_\$Number\$.m4s,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main,drm_label=$label")
+done
+"$packager" "${streams[@]}" --enable_raw_key_encryption --protection_systems PlayReady \
+    --keys "label=VID:key_id=$vkid:key=$vkey,label=AUD:key_id=$akid:key=$akey" \
+    --segment_duration 1 --clear_lead 0 --mpd_output package/manifest.mpd \
+    --hls_master_playlist_output package/manifest.m3u8 >/dev/null 2>&1 || exit 1
+
+# size and hash of each packet of a file's video or audio stream.
+bytes() { "$ffmpeg" -v error -i "$1" -map "0:$2" -c copy -f framemd5 - | grep -v '^#' | awk -F', *' '{print $5, $6}'; }
+bytes source.mp4 v > source.v
+bytes source.mp4 a > source.a
+# The same content with its moov box after its media, as a plain remux
+# writes it.
+"$ffmpeg" -v error -y -i source.mp4 -map 0 -c copy moov-last.mp4 || exit 1
+
+tracer=()
+if command -v strace >/dev/null 2>&1 && strace -f -o /dev/null true 2>/dev/null; then
+    # shellcheck disable=SC2054 # strace's list of calls is one word
+    tracer=(strace -f -y -e trace=openat,open,connect -o "$root/trace.log")
+    # Stopping at the traced calls only: a third of the time.
+    strace -f --seccomp-bpf -o /dev/null true 2>/dev/null && tracer+=(--seccomp-bpf)
+else
+    echo "note: strace is missing or cannot trace here; only the FIFO canaries watch for escapes"
+fi
+
+passed=0 failed=0 problems=()
+problem() { problems+=("$*"); }
+
+# A fresh case folder, the current folder: pkg (the package), out (the
+# output folder), args (the keys file and init data), outside (a copy of
+# the package beside it, with FIFO canaries).
+fresh_case() {
+    cd "$root" || exit 1
+    rm -rf case
+    mkdir case case/out case/args
+    cp -a package case/pkg
+    cp -a package case/outside
+    mkfifo case/outside/canary.mp4 case/outside/canary.dtd case/outside/canary.xml
+    printf '%s\n' "# the package's keys" "$vkid:$vkey" "$akid:$akey" > case/args/keys.txt
+    sed -n 's|.*<mspr:pro>\([^<]*\)</mspr:pro>.*|\1|p' package/manifest.mpd | head -1 |
+        base64 -d > case/args/init.bin
+    cd case || exit 1
+}
+
+# Every name with its type, inode, mode and link text, and the bytes of
+# every regular file.
+snapshot() {
+    find pkg out args outside -printf '%p %y %i %m %l\n' | sort
+    find pkg out args outside -type f -exec md5sum {} + | sort
+}
+
+# allowed PATH: PATH is the package's, the output folder's or an argument
+# file, or outside the work folder (the system's libraries and files).
+allowed() {
+    local zone
+    for zone in pkg out args; do
+        [[ $1 == "$root/case/$zone" || $1 == "$root/case/$zone/"* ]] && return 0
+    done
+    [[ $1 != "$root" && $1 != "$root/"* ]]
+}
+
+# normalize PATH: sets $normalized to PATH without ., .. or doubled
+# slashes; links are kept, as the kernel has not followed them yet.
+normalize() {
+    local - IFS=/ part out=()
+    set -f
+    for part in $1; do
+        case $part in
+            '' | .) ;;
+            ..) [ "${#out[@]}" -gt 0 ] && unset 'out[-1]' ;;
+            *) out+=("$part") ;;
+        esac
+    done
+    normalized="/${out[*]}"
+}
+
+# check_trace REFUSED: each file the traced run asked for and each it got
+# lies in the case's own files; nothing connected anywhere; a refused run
+# opened nothing for writing.
+check_trace() {
+    local refused=$1 line name flags re_at='openat\(([A-Z_]+|-?[0-9]+)<([^>]*)>, "([^"]*)", ([A-Z_|0-9]+)'
+    local re_open='[ (]open\("([^"]*)", ([A-Z_|0-9]+)' re_got='= [0-9]+<([^>]*)>$'
+    [ "${#tracer[@]}" -gt 0 ] || return 0
+    [ -f "$root/trace.log" ] || { problem "strace wrote no trace"; return; }
+    while IFS= read -r line; do
+        if [[ $line == *connect\(* ]]; then
+            problem "connected: $line"
+            continue
+        fi
+        name="" flags=""
+        if [[ $line =~ $re_at ]]; then
+            name=${BASH_REMATCH[3]} flags=${BASH_REMATCH[4]}
+            [[ $name == /* ]] || name=${BASH_REMATCH[2]}/$name
+        elif [[ $line =~ $re_open ]]; then
+            name=${BASH_REMATCH[1]} flags=${BASH_REMATCH[2]}
+            [[ $name == /* ]] || name=$root/case/$name
+        fi
+        # O_PATH reads nothing: a way to look at a file before opening it.
+        [[ $flags == *O_PATH* ]] && continue
+        if [ -n "$name" ]; then
+            normalize "$name"
+            allowed "$normalized" || problem "asked for $normalized: $line"
+            if [ "$refused" = 1 ] && [[ $flags =~ O_WRONLY|O_RDWR|O_CREAT ]] &&
+                [[ $normalized == "$root/"* ]]; then
+                problem "a refused run opened $normalized for writing"
+            fi
+        fi
+        if [[ $line == *open* && $line =~ $re_got ]]; then
+            allowed "${BASH_REMATCH[1]}" || problem "opened ${BASH_REMATCH[1]}: $line"
+        fi
+    done < "$root/trace.log"
+}
+
+# The package's stream segments in play order.
+segments() { printf '%s\n' pkg/"$1"_*.m4s | sort -V; }
+
+# replace_video_segments XML: pkg/edited.mpd, the MPD with the video
+# Representation's SegmentTemplate replaced by XML.
+replace_video_segments() {
+    awk -v xml="$1" '/<SegmentTemplate/ && /video_init/ { skip = 1; print xml }
+        !skip { print } skip && /<\/SegmentTemplate>/ { skip = 0 }' pkg/manifest.mpd > pkg/edited.mpd
+}
+
+# segment_list RANGE: the video as a SegmentList, its first segment read
+# through mediaRange RANGE.
+segment_list() {
+    local xml='<SegmentList><Initialization sourceURL="video_init.mp4"/>' file range=$1
+    for file in $(segments video); do
+        xml+="<SegmentURL media=\"${file#pkg/}\"${range:+ mediaRange=\"$range\"}/>"
+        range=""
+    done
+    replace_video_segments "$xml</SegmentList>"
+}
+
+# segment_base RANGE: the video as one file, pkg/video.mp4, with a
+# SegmentBase whose Initialization is the byte range RANGE.
+segment_base() {
+    # shellcheck disable=SC2046 # segment names hold no spaces
+    cat pkg/video_init.mp4 $(segments video) > pkg/video.mp4
+    replace_video_segments "<BaseURL>video.mp4</BaseURL><SegmentBase><Initialization range=\"$1\"/></SegmentBase>"
+}
+
+# subfolder: pkg/edited.mpd reads the video from the subfolder pkg/seg.
+subfolder() {
+    mkdir pkg/seg
+    cp pkg/video_* pkg/seg/
+    sed -e 's|initialization="video_init.mp4"|initialization="seg/video_init.mp4"|' \
+        -e 's|media="video_|media="seg/video_|' pkg/manifest.mpd > pkg/edited.mpd
+}
+
+# byterange RANGE: the video playlist reads its first segment as the
+# EXT-X-BYTERANGE RANGE.
+byterange() { sed -i "s|^video_1.m4s\$|#EXT-X-BYTERANGE:$1\n&|" pkg/video.m3u8; }
+map_byterange() { sed -i "s|^#EXT-X-MAP:URI=\"video_init.mp4\"|&,BYTERANGE=\"$1\"|" pkg/video.m3u8; }
+
+bom() { { printf '\xef\xbb\xbf'; cat "pkg/$1"; } > pkg/bom.tmp && mv pkg/bom.tmp "pkg/$1"; }
+
+utf16() {
+    { printf '\xff\xfe'; sed 's/encoding="UTF-8"/encoding="UTF-16"/' pkg/manifest.mpd |
+        iconv -f UTF-8 -t UTF-16LE; } > pkg/edited.mpd
+}
+
+comment_first() {
+    sed "1a <!-- $(head -c 2048 /dev/zero | tr '\0' x) -->" pkg/manifest.mpd > pkg/edited.mpd
+}
+
+# A root libavformat's case-blind DASH reader would take, its init segment
+# a canary outside.
+lowercase_root() {
+    sed -e 's/<MPD /<mpd /' -e 's|</MPD>|</mpd>|' \
+        -e "s|initialization=\"video_init.mp4\"|initialization=\"$PWD/outside/canary.mp4\"|" \
+        pkg/manifest.mpd > pkg/edited.mpd
+}
+
+# with_doctype DOCTYPE BASEURL: pkg/edited.mpd with DOCTYPE after the XML
+# declaration and BASEURL in the video Representation.
+with_doctype() {
+    printf '<BaseURL>%s</BaseURL>\n' "$2" > pkg/baseurl.xml
+    { sed -n 1p pkg/manifest.mpd; echo "$1"; sed 1d pkg/manifest.mpd; } |
+        sed '/<Representation id="0"/r pkg/baseurl.xml' > pkg/edited.mpd
+    rm pkg/baseurl.xml
+}
+entity_blowup() {
+    with_doctype "<!DOCTYPE MPD [<!ENTITY a \"$(head -c 800 /dev/zero | tr '\0' a)\">]>" \
+        "$(printf '&a;%.0s' $(seq 20000))"
+}
+external_entity() {
+    with_doctype "<!DOCTYPE MPD SYSTEM \"$PWD/outside/canary.dtd\" [<!ENTITY x SYSTEM \"$PWD/outside/canary.xml\">]>" '&x;'
+}
+
+huge_mpd() {
+    { sed '/<\/MPD>/d' pkg/manifest.mpd; printf '<!--'; head -c "$huge" /dev/zero | tr '\0' x
+      printf -- '-->\n</MPD>\n'; } > pkg/edited.mpd
+}
+# The video playlist past 16 MiB in lines of '#' (comments) before its end.
+huge_comments() {
+    { sed '/#EXT-X-ENDLIST/d' pkg/video.m3u8; head -c "$huge" /dev/zero | tr '\0' '#' | fold -w 63
+      printf '\n#EXT-X-ENDLIST\n'; } > pkg/huge.tmp && mv pkg/huge.tmp pkg/video.m3u8
+}
+# The video playlist with a hole of 17 MiB after #EXTM3U: one huge line of
+# zero bytes that takes no disk.
+huge_line() {
+    head -n 1 pkg/video.m3u8 > pkg/huge.tmp
+    truncate -s "$huge" pkg/huge.tmp
+    tail -n +2 pkg/video.m3u8 >> pkg/huge.tmp
+    mv pkg/huge.tmp pkg/video.m3u8
+}
+
+fifo() { rm -f "pkg/$1" && mkfifo "pkg/$1"; }
+link() { rm -rf "pkg/$2" && ln -s "$1" "pkg/$2"; }
+
+# Video segments 1 to 100 (hard links of the four, in turn): every file a
+# large manifest names is there, so only its size can refuse it.
+hundred_segments() {
+    local n
+    for n in $(seq 5 100); do ln "pkg/video_$(((n - 1) % 4 + 1)).m4s" "pkg/video_$n.m4s"; done
+}
+# many_representations N: N Representations sharing one template of 100
+# segments.
+many_representations() {
+    hundred_segments
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" profiles="urn:mpeg:dash:profile:isoff-live:2011" type="static" mediaPresentationDuration="PT100S" minBufferTime="PT2S">'
+        echo '<Period id="0" start="PT0S"><AdaptationSet id="0" contentType="video" mimeType="video/mp4">'
+        # shellcheck disable=SC2016 # $Number$ is the template's
+        echo '<SegmentTemplate timescale="12800" initialization="video_init.mp4" media="video_$Number$.m4s" startNumber="1"><SegmentTimeline><S t="0" d="12800" r="99"/></SegmentTimeline></SegmentTemplate>'
+        seq "$1" | awk '{ printf "<Representation id=\"v%d\" bandwidth=\"%d\" codecs=\"avc1.64000b\"/>\n", $1, $1 }'
+        echo '</AdaptationSet></Period></MPD>'
+    } > pkg/edited.mpd
+}
+# many_variants N: a master of N variants, each the one media playlist of
+# 99 segments.
+many_variants() {
+    hundred_segments
+    { sed '/^#EXTINF/,$d' pkg/video.m3u8
+      seq -f $'#EXTINF:1.000,\nvideo_%g.m4s' 99
+      echo '#EXT-X-ENDLIST'; } > pkg/video99.m3u8
+    { echo '#EXTM3U'; seq -f $'#EXT-X-STREAM-INF:BANDWIDTH=%g,CODECS="avc1.64000b"\nvideo99.m3u8' "$1"; } > pkg/many.m3u8
+}
+
+# shellcheck disable=SC2034 # the rows' setups use it
+big=18446744073709551615  # 2^64 - 1: a range end that wraps
+# Each row: name | exit status | text stderr holds | prplay's arguments |
+# setup, run in the case folder. A setup may set feed, a command whose
+# output prplay reads on its standard input.
+rows() {
+    cat <<'ROWS'
+the MPD as packaged | 0 | | pkg/manifest.mpd -o out/out.mp4 | :
+the HLS master as packaged | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | :
+a 2 KB comment before <MPD | 0 | | pkg/edited.mpd -o out/out.mp4 | comment_first
+a UTF-8 BOM before the MPD | 0 | | pkg/manifest.mpd -o out/out.mp4 | bom manifest.mpd
+the MPD in UTF-16LE with a BOM | 0 | | pkg/edited.mpd -o out/out.mp4 | utf16
+a lowercase <mpd> root | 1 | not a DASH MPD | pkg/edited.mpd -o out/out.mp4 | lowercase_root
+a UTF-8 BOM before #EXTM3U | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | bom manifest.m3u8
+a DOCTYPE whose entity expands to 16 MB | 1 | DOCTYPE | pkg/edited.mpd -o out/out.mp4 | entity_blowup
+a DOCTYPE naming files outside | 1 | DOCTYPE | pkg/edited.mpd -o out/out.mp4 | external_entity
+an MPD past 16 MiB (a comment) | 1 | larger than | pkg/edited.mpd -o out/out.mp4 | huge_mpd
+a media playlist past 16 MiB (comment lines) | 1 | larger than | pkg/manifest.m3u8 -o out/out.mp4 | huge_comments
+a media playlist past 16 MiB (one sparse line) | 1 | larger than | pkg/video.m3u8 -o out/out.mp4 | huge_line
+a media playlist that is a FIFO | 1 | not a regular file | pkg/manifest.m3u8 -o out/out.mp4 | fifo video.m3u8
+a media playlist linked to /dev/zero | 1 | leads to /dev/zero, outside the manifest's folder | pkg/manifest.m3u8 -o out/out.mp4 | link /dev/zero audio.m3u8
+a segment that is a FIFO | 1 | not a regular file | pkg/manifest.mpd -o out/out.mp4 | fifo video_2.m4s
+a segment linked to a folder | 1 | not a regular file | pkg/manifest.mpd -o out/out.mp4 | mkdir pkg/folder && link folder audio_3.m4s
+segments in a subfolder | 0 | | pkg/edited.mpd -o out/out.mp4 | subfolder
+a segment linked outside | 1 | outside the manifest's folder | pkg/manifest.mpd -o out/out.mp4 | link "$PWD/outside/video_2.m4s" video_2.m4s
+the init segment linked outside | 1 | outside the manifest's folder | pkg/manifest.mpd -o out/out.mp4 | link ../outside/video_init.mp4 video_init.mp4
+the media playlist linked outside | 1 | outside the manifest's folder | pkg/manifest.m3u8 -o out/out.mp4 | link ../outside/video.m3u8 video.m3u8
+the segment folder linked outside | 1 | outside the manifest's folder | pkg/edited.mpd -o out/out.mp4 | subfolder && link ../outside seg
+a BYTERANGE of the whole segment | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | byterange "$(stat -c %s pkg/video_1.m4s)@0"
+a BYTERANGE that wraps | 1 | BYTERANGE | pkg/manifest.m3u8 -o out/out.mp4 | byterange "$big@1"
+an EXT-X-MAP BYTERANGE that wraps | 1 | BYTERANGE | pkg/manifest.m3u8 -o out/out.mp4 | map_byterange "$big@1"
+a SegmentList mediaRange of the whole segment | 0 | | pkg/edited.mpd -o out/out.mp4 | segment_list "0-$(($(stat -c %s pkg/video_1.m4s) - 1))"
+a SegmentList mediaRange that wraps | 1 | mediaRange | pkg/edited.mpd -o out/out.mp4 | segment_list "0-$big"
+a SegmentList mediaRange ending before it starts | 1 | mediaRange | pkg/edited.mpd -o out/out.mp4 | segment_list 200-100
+a SegmentBase whose Initialization range is the init segment | 0 | | pkg/edited.mpd -o out/out.mp4 | segment_base "0-$(($(stat -c %s pkg/video_init.mp4) - 1))"
+a SegmentBase range that wraps | 1 | Initialization@range | pkg/edited.mpd -o out/out.mp4 | segment_base "0-$big"
+-o the media playlist | 2 | is the input file | pkg/manifest.m3u8 -o pkg/video.m3u8 | :
+-o a link to the media playlist | 2 | is the input file | pkg/manifest.m3u8 -o out/link.mp4 | ln -s ../pkg/video.m3u8 out/link.mp4
+-o the keys file | 2 | input | --keys-file args/keys.txt pkg/manifest.mpd -o args/keys.txt | :
+-o the init data file | 2 | input | --init-data args/init.bin pkg/manifest.mpd -o args/init.bin | :
+-o a segment of a representation not played | 2 | is the input file | --representation 0 pkg/manifest.mpd -o pkg/audio_2.m4s | :
+3000 Representations of 100 segments | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | many_representations 3000
+2000 variants of one 99-segment playlist | 1 | more than 100000 segments | pkg/many.m3u8 -o out/out.mp4 | many_variants 2000
+the video segments through a pipe | 0 | | - -o out/out.mp4 | streams=v feed="cat pkg/video_init.mp4 $(segments video | tr '\n' ' ')"
+a file whose moov follows its media, through a pipe | 1 | comes before its moov box | - -o out/out.mp4 | feed="cat ../moov-last.mp4"
+a FIFO without a writer as the input | 1 | no moov box | pkg/in.mp4 -o out/out.mp4 | fifo in.mp4
+ROWS
+}
+
+# run ARGS...: prplay with the keys and ARGS, within 20 s and the memory
+# bound, traced when strace can.
+run() {
+    ( ulimit -v "$memory_kib" || exit 125
+      exec timeout -k 5 20 "${tracer[@]}" "${prplay[@]}" --plugin "$plugin" --quiet "${keys[@]}" "$@" ) \
+        >"$root/stdout.txt" 2>"$root/stderr.txt"
+}
+
+trim() { local text=$1; text=${text#"${text%%[![:space:]]*}"}; printf '%s' "${text%"${text##*[![:space:]]}"}"; }
+
+while IFS='|' read -r name expected text arguments setup <&3; do
+    name=$(trim "$name") expected=$(trim "$expected") text=$(trim "$text")
+    problems=() feed="" streams=va
+    fresh_case
+    if ! eval "$(trim "$setup")" </dev/null >/dev/null 2>"$root/setup.txt"; then
+        problem "setup failed: $(cat "$root/setup.txt")"
+    fi
+    eval "set -- $arguments"
+    output=""
+    for ((i = 1; i < $#; i++)); do [ "${!i}" = -o ] && { j=$((i + 1)); output=${!j}; }; done
+    before=$(snapshot)
+    rm -f "$root/trace.log"
+    if [ -n "$feed" ]; then
+        eval "$feed" 2>/dev/null | run "$@"
+        status=${PIPESTATUS[1]}
+    else
+        run "$@" </dev/null
+        status=$?
+    fi
+
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        problem "stopped after 20 s: an open blocked on a FIFO, or a runaway"
+    elif [ "$status" -ne "$expected" ]; then
+        problem "exit $status, expected $expected"
+    fi
+    if [ -n "$text" ] && ! grep -qF -- "$text" "$root/stderr.txt"; then
+        problem "stderr does not say \"$text\""
+    fi
+    after=$(snapshot)
+    if [ "$expected" -eq 0 ]; then
+        if [ -L "$output" ] || [ ! -f "$output" ]; then
+            problem "$output not written"
+        elif [ "$(bytes "$output" v)" != "$(cat "$root/source.v")" ] ||
+            { [ "$streams" = va ] && [ "$(bytes "$output" a)" != "$(cat "$root/source.a")" ]; }; then
+            problem "$output does not hold the source's packets"
+        fi
+        after=$(grep -vF "$output" <<<"$after")
+        check_trace 0
+    else
+        verdict="prplay: $output not written (exit $expected): "
+        last=$(tail -n 1 "$root/stderr.txt")
+        [[ $last == "$verdict"* ]] || problem "the last line of stderr is not \"$verdict...\""
+        check_trace 1
+    fi
+    [ "$before" = "$after" ] ||
+        problem "the case folder changed: $(diff <(echo "$before") <(echo "$after") | head -n 8)"
+
+    if [ "${#problems[@]}" -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL: $name"
+        printf '  %s\n' "${problems[@]}" | head -n 12
+        echo "  got exit $status and stderr:"
+        head -c 2000 "$root/stderr.txt" | sed 's/^/    /'
+    fi
+done 3< <(rows)
+
+echo "hostile manifests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

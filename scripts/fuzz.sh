@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 build=${PR_FUZZ_BUILD_DIR:-build/fuzz}
-targets=(init_data decrypt_args xml_field loader_mp4)
+targets=(init_data decrypt_args xml_field loader_mp4 manifest)
 seconds=60
 runs=""
 workers=1
@@ -110,13 +110,17 @@ for target in "${targets[@]}"; do
     [[ $count -gt 1 ]] && parallel=(-jobs="$count" -workers="$count")
     dictionary=()
     [[ -f fuzz/$target.dict ]] && dictionary=(-dict="$root/fuzz/$target.dict")
+    # Reading a manifest must stay small whatever it says: a tighter bound
+    # than libFuzzer's default 2 GiB.
+    memory=()
+    [[ $target == manifest ]] && memory=(-rss_limit_mb=1024 -malloc_limit_mb=256)
     # One process logs to fuzz-0.log; with -jobs every job writes its own
     # fuzz-N.log and the parent repeats them, so its output goes elsewhere.
     main=fuzz-0.log
     [[ $count -gt 1 ]] && main=parent.txt
     (
         cd "$logs"
-        "$build/fuzz/fuzz_$target" "${limit[@]}" "${parallel[@]}" "${dictionary[@]}" \
+        "$build/fuzz/fuzz_$target" "${limit[@]}" "${parallel[@]}" "${dictionary[@]}" "${memory[@]}" \
             -print_final_stats=1 \
             -artifact_prefix="$artifacts/" "$corpus" "$build/seeds/$target" \
             "${regressions[@]}" >"$main" 2>&1

@@ -51,6 +51,39 @@ for file in "$mp4"/ffmpeg-progressive.mp4 "$mp4"/shaka-*.mp4; do
     fi
 done
 
+# Manifests: shaka-packager's DASH (numbered and timed templates, a
+# single file) and HLS (segments, a single file with byte ranges) of the
+# same clear file; the manifest target reads each on its own.
+manifests=$out/manifest
+mkdir -p "$manifests"
+if command -v shaka-packager >/dev/null; then
+    for layout in number time single; do
+        pkg=$work/$layout
+        mkdir -p "$pkg"
+        case $layout in
+            number) name='seg_$Number$.m4s' ;;
+            time) name='seg_$Time$.m4s' ;;
+            single) name='' ;;
+        esac
+        streams=()
+        for s in video audio; do
+            if [[ -n $name ]]; then
+                streams+=("in=$mp4/clear.mp4,stream=$s,init_segment=$pkg/${s}_init.mp4,segment_template=$pkg/${s}_$name,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main")
+            else
+                streams+=("in=$mp4/clear.mp4,stream=$s,output=$pkg/$s.mp4,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main")
+            fi
+        done
+        shaka-packager "${streams[@]}" --enable_raw_key_encryption \
+            --keys "label=:key_id=$kid:key=$key" --protection_systems PlayReady \
+            --segment_duration 0.2 --mpd_output "$pkg/manifest.mpd" \
+            --hls_master_playlist_output "$pkg/manifest.m3u8" --quiet >"$work/shaka.log" 2>&1 ||
+            { cat "$work/shaka.log" >&2; exit 1; }
+        for file in "$pkg"/*.mpd "$pkg"/*.m3u8; do
+            cp "$file" "$manifests/$layout-$(basename "$file")"
+        done
+    done
+fi
+
 media=../shared/media
 if compgen -G "$media/*.mp4" >/dev/null; then
     cp "$media"/*.mp4 "$mp4/"

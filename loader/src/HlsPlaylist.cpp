@@ -176,7 +176,7 @@ bool addRendition(const MediaContext &master, const std::string &uri, const std:
                   std::string *error) {
     MediaContext media{master.root, "", master.segmentsLeft};
     if (!resolveReference(master.root, master.root, uri, where + " URI", &media.path, error) ||
-        !checkLocalFile(master.root, media.path, error) ||
+        !PackageFiles(master.root).check(media.path, error) ||
         !mediaSegments(media, &representation, error)) {
         return false;
     }

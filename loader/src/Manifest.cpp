@@ -61,10 +61,10 @@ bool readManifest(const std::string &path, std::vector<Representation> *out, std
     // Every file of every representation, played or not, by where its
     // links lead.
     std::set<std::string> checked;
-    const std::string root = folderOf(path);
+    PackageFiles files(folderOf(path));
     for (const Representation &representation : *out) {
         for (const FilePiece &piece : representation.pieces) {
-            if (checked.insert(piece.path).second && !checkLocalFile(root, piece.path, error)) {
+            if (checked.insert(piece.path).second && !files.check(piece.path, error)) {
                 return false;
             }
         }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -72,20 +73,28 @@ bool readManifestFile(const std::string &path, std::string *bytes, std::string *
     if (static_cast<uint64_t>(info.st_size) > kMaxManifestBytes) {
         return tooLarge();
     }
-    // One byte more than the cap tells a file that grew since.
-    bytes->resize(kMaxManifestBytes + 1);
-    const ssize_t got = readUpTo(fd, &(*bytes)[0], bytes->size());
-    if (got < 0) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        close(fd);
-        return false;
-    }
-    if (static_cast<size_t>(got) > kMaxManifestBytes) {
-        return tooLarge();
+    // As much as the file holds, and one byte more, which tells a file
+    // that grew since; never more than the cap.
+    size_t held = 0;
+    bytes->resize(static_cast<size_t>(info.st_size) + 1);
+    for (;;) {
+        const ssize_t got = readUpTo(fd, &(*bytes)[held], bytes->size() - held);
+        if (got < 0) {
+            *error = "cannot read " + path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        held += static_cast<size_t>(got);
+        if (held > kMaxManifestBytes) {
+            return tooLarge();
+        }
+        if (held < bytes->size()) {
+            break;
+        }
+        bytes->resize(std::min(2 * bytes->size(), kMaxManifestBytes + 1));
     }
     close(fd);
-    bytes->resize(static_cast<size_t>(got));
-    bytes->shrink_to_fit();
+    bytes->resize(held);
     return true;
 }
 

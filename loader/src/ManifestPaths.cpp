@@ -100,24 +100,61 @@ bool resolveReference(const std::string &root, const std::string &base,
     return true;
 }
 
-bool checkLocalFile(const std::string &root, const std::string &path, std::string *error) {
-    char *realRoot = realpath(root.empty() ? "." : root.c_str(), nullptr);
-    char *realFile = realpath(path.c_str(), nullptr);
-    bool ok = true;
-    if (realRoot != nullptr && realFile != nullptr) {
-        const std::string folder = std::string(realRoot) + (std::strcmp(realRoot, "/") == 0 ? "" : "/");
-        struct stat info {};
-        if (std::string(realFile).rfind(folder, 0) != 0) {
-            *error = path + " leads to " + realFile + ", outside the manifest's folder";
-            ok = false;
-        } else if (stat(realFile, &info) == 0 && !S_ISREG(info.st_mode)) {
-            *error = path + " is not a regular file (" + fileKind(info.st_mode) + ")";
-            ok = false;
+namespace {
+
+// The path with its links followed; empty when it cannot be resolved.
+std::string resolved(const std::string &path) {
+    char *real = realpath(path.empty() ? "." : path.c_str(), nullptr);
+    const std::string text = real != nullptr ? real : "";
+    std::free(real);
+    return text;
+}
+
+std::string withSlash(const std::string &folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+}  // namespace
+
+PackageFiles::PackageFiles(const std::string &root) : mRoot(withSlash(resolved(root))) {}
+
+bool PackageFiles::inside(const std::string &path, const std::string &real,
+                          std::string *error) const {
+    if (mRoot.empty() || real.rfind(mRoot, 0) == 0) {
+        return true;
+    }
+    *error = path + " leads to " + real + ", outside the manifest's folder";
+    return false;
+}
+
+bool PackageFiles::check(const std::string &path, std::string *error) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return true;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        const std::string real = resolved(path);
+        if (real.empty() || stat(real.c_str(), &info) != 0) {
+            return true;  // a dangling link: opening it says so
+        }
+        if (!inside(path, real, error)) {
+            return false;
+        }
+    } else {
+        const std::string folder = folderOf(path);
+        auto found = mFolders.find(folder);
+        if (found == mFolders.end()) {
+            found = mFolders.emplace(folder, withSlash(resolved(folder))).first;
+        }
+        if (!found->second.empty() && !inside(path, found->second, error)) {
+            return false;
         }
     }
-    std::free(realRoot);
-    std::free(realFile);
-    return ok;
+    if (!S_ISREG(info.st_mode)) {
+        *error = path + " is not a regular file (" + fileKind(info.st_mode) + ")";
+        return false;
+    }
+    return true;
 }
 
 bool rangeFromBounds(uint64_t first, uint64_t last, uint64_t *offset, int64_t *size) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,23 @@ bool resolveReference(const std::string &root, const std::string &base,
                       const std::string &reference, const std::string &what, std::string *path,
                       std::string *error);
 
-// checkLocalFile: `path`, a file that `resolveReference` placed inside
-// `root` by its name, also lies inside `root` with its symbolic links
-// followed, and is a regular file. False with a message naming it and
-// saying why; a missing file passes (opening it says so).
-bool checkLocalFile(const std::string &root, const std::string &path, std::string *error);
+// PackageFiles checks that a file `resolveReference` placed inside `root`
+// by its name also lies inside it with its symbolic links followed, and is
+// a regular file. It resolves each folder once: thousands of segments of
+// one folder cost a look at each file and one resolution.
+class PackageFiles {
+public:
+    explicit PackageFiles(const std::string &root);
+    // False with a message naming `path` and saying why; a missing file
+    // passes (opening it says so).
+    bool check(const std::string &path, std::string *error);
+
+private:
+    bool inside(const std::string &path, const std::string &resolved, std::string *error) const;
+
+    std::string mRoot;  // resolved, with a trailing slash
+    std::map<std::string, std::string> mFolders;  // as named -> resolved
+};
 
 // A byte range of a file, FIRST to LAST inclusive or LENGTH bytes from
 // OFFSET, in checked arithmetic: false unless it holds at least one byte

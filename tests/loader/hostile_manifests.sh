@@ -21,6 +21,14 @@ memory_kib=2000000
 # An emulator in front reserves 4 GiB of address space for its 32-bit guest
 # before the guest runs; the guest is held to the same bound within it.
 [ "${#prplay[@]}" -gt 1 ] && memory_kib=$((memory_kib + 4194304))
+# The address sanitizer maps terabytes of shadow memory at start: there
+# the bound is its own limit on resident memory instead.
+sanitized=0
+if [[ $(nm -D "${prplay[-1]}" 2>/dev/null) == *' __asan_init'* ]]; then
+    sanitized=1
+    memory_kib=unlimited
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=$((2000000 / 1024))
+fi
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -57,6 +65,9 @@ if command -v strace >/dev/null 2>&1 && strace -f -o /dev/null true 2>/dev/null;
 else
     echo "note: strace is missing or cannot trace here; only the FIFO canaries watch for escapes"
 fi
+# LeakSanitizer cannot work under a tracer: the sanitized run keeps its
+# leak check and leaves the trace to the other builds' runs.
+[ "$sanitized" -eq 1 ] && tracer=()
 
 passed=0 failed=0 problems=()
 problem() { problems+=("$*"); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstring>
 
@@ -34,11 +35,17 @@ bool regularFileSize(const std::string &path, int64_t *size, std::string *error)
 
 std::unique_ptr<FileChain> FileChain::open(std::vector<FilePiece> pieces, std::string *error) {
     std::unique_ptr<FileChain> chain(new FileChain());
+    std::map<std::string, int64_t> sizes;  // of each file, looked at once
     for (FilePiece &piece : pieces) {
-        int64_t fileSize = 0;
-        if (!regularFileSize(piece.path, &fileSize, error)) {
-            return nullptr;
+        auto known = sizes.find(piece.path);
+        if (known == sizes.end()) {
+            int64_t size = 0;
+            if (!regularFileSize(piece.path, &size, error)) {
+                return nullptr;
+            }
+            known = sizes.emplace(piece.path, size).first;
         }
+        const int64_t fileSize = known->second;
         // Unsigned: an offset from a manifest can be anything.
         const auto size = static_cast<uint64_t>(fileSize);
         if (piece.offset > size ||
@@ -126,7 +133,9 @@ bool FileChain::readAt(uint64_t offset, uint8_t *out, size_t size) {
 }
 
 bool FileChain::readPieceAt(size_t index, uint64_t offset, uint8_t *out, size_t size) {
-    if (mAtFd < 0 || mAtPiece != index) {
+    // Byte ranges of one file are pieces of their own: the same file stays
+    // open.
+    if (mAtFd < 0 || (mAtPiece != index && mPieces[mAtPiece].path != mPieces[index].path)) {
         if (mAtFd >= 0) {
             close(mAtFd);
         }

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # The main job on a host: builds the release plugin and the loader, then
 # plays protected media through the plugin as the media framework would.
-# With arguments, they go to the loader, for example:
+# With arguments, they go to the loader, for example (from the repository):
 #   bash scripts/run.sh --plugin build/host-release --key KID:KEY in.mp4 -o out.mp4
 # Without, it makes a CENC-protected demo file with ffmpeg, plays it and
 # checks every packet against the clear source.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# The build happens in the repository; prplay runs in the folder this was
+# started in, so that the paths given to it mean what they say there.
+root=$(cd "$(dirname "$0")/.." && pwd)
 
-cmake --preset host-release >/dev/null
-cmake --build --preset host-release -j "$(nproc)" --target prplay prcryptoplugin
+(cd "$root" && cmake --preset host-release >/dev/null &&
+    cmake --build --preset host-release -j "$(nproc)" --target prplay prcryptoplugin)
 
-prplay=build/host-release/loader/prplay
+prplay=$root/build/host-release/loader/prplay
 if [ $# -gt 0 ]; then
     exec "$prplay" "$@"
 fi
 
+cd "$root"
 demo=build/demo
 kid=a7e61c373e219033c21091fa607bf3b8
 key=76a6c65c5ea762046bd749a2e632ccbb

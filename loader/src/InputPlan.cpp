@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ExitCodes.h"
 #include "Manifest.h"
 #include "NaturalOrder.h"
 
@@ -10,17 +11,19 @@ namespace prplay {
 
 namespace {
 
-bool planManifest(const Options &options, std::vector<PlannedStream> *streams,
-                  std::vector<std::string> *named, std::string *error) {
+int planManifest(const Options &options, std::vector<PlannedStream> *streams,
+                 std::vector<std::string> *named, std::string *error) {
     if (!options.segments.empty()) {
         *error = options.input + " is a manifest: it takes no segments after it";
-        return false;
+        return kExitUsage;
     }
     std::vector<Representation> all;
     std::vector<Representation> chosen;
-    if (!readManifest(options.input, &all, error) ||
-        !chooseRepresentations(all, options.representations, &chosen, error)) {
-        return false;
+    if (!readManifest(options.input, &all, error)) {
+        return kExitFileError;
+    }
+    if (!chooseRepresentations(all, options.representations, &chosen, error)) {
+        return kExitUsage;  // a --representation the manifest does not have
     }
     std::set<std::string> files;
     for (const Representation &representation : all) {
@@ -39,13 +42,13 @@ bool planManifest(const Options &options, std::vector<PlannedStream> *streams,
         stream.initData = representation.initData;
         streams->push_back(stream);
     }
-    return true;
+    return kExitOk;
 }
 
 }  // namespace
 
-bool planInputs(const Options &options, std::vector<PlannedStream> *streams,
-                std::vector<std::string> *named, std::string *error) {
+int planInputs(const Options &options, std::vector<PlannedStream> *streams,
+               std::vector<std::string> *named, std::string *error) {
     streams->clear();
     named->clear();
     if (isManifest(options.input)) {
@@ -53,7 +56,7 @@ bool planInputs(const Options &options, std::vector<PlannedStream> *streams,
     }
     if (!options.representations.empty()) {
         *error = "--representation needs a manifest; " + options.input + " is not one";
-        return false;
+        return kExitUsage;
     }
     PlannedStream stream;
     stream.name = options.input;
@@ -61,7 +64,7 @@ bool planInputs(const Options &options, std::vector<PlannedStream> *streams,
         stream.wholeFile = true;
         stream.pieces.push_back(FilePiece{options.input});
         streams->push_back(stream);
-        return true;
+        return kExitOk;
     }
     std::vector<std::string> segments = options.segments;
     if (options.sortSegments) {
@@ -74,7 +77,7 @@ bool planInputs(const Options &options, std::vector<PlannedStream> *streams,
     stream.name += " and " + std::to_string(segments.size()) + " segment" +
                    (segments.size() == 1 ? "" : "s");
     streams->push_back(stream);
-    return true;
+    return kExitOk;
 }
 
 bool listRepresentations(const Options &options, FILE *out, std::string *error) {

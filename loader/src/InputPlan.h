@@ -21,10 +21,12 @@ struct PlannedStream {
 
 // planInputs fills *streams for options.input (and its segments), and
 // *named with every file they name: for a manifest, the files of all its
-// representations, played or not, and its media playlists. False with
-// *error naming the element or file that does not hold together.
-bool planInputs(const Options &options, std::vector<PlannedStream> *streams,
-                std::vector<std::string> *named, std::string *error);
+// representations, played or not, and its media playlists. An exit
+// status: kExitOk, kExitUsage for options that do not fit the input (a
+// --representation it does not have), kExitFileError with *error naming
+// the element or file that does not hold together.
+int planInputs(const Options &options, std::vector<PlannedStream> *streams,
+               std::vector<std::string> *named, std::string *error);
 
 // listRepresentations prints a manifest's representations. False with
 // *error as planInputs.

@@ -9,16 +9,8 @@ namespace {
 // What decrypt's answer to a failed sample means, as the statuses line
 // names it: an answer of 0 or more is a byte count, never a status.
 std::string statusName(int32_t status, uint32_t bytes) {
-    switch (status) {
-        case android::NO_MEMORY: return "NO_MEMORY (-12)";
-        case android::BAD_VALUE: return "BAD_VALUE (-22)";
-        case android::NO_INIT: return "NO_INIT (-19)";
-        case android::ERROR_UNSUPPORTED: return "ERROR_UNSUPPORTED (-1010)";
-        case android::ERROR_DRM_DECRYPT: return "ERROR_DRM_DECRYPT (-2005)";
-        default: break;
-    }
     if (status < 0) {
-        return "error " + std::to_string(status);
+        return statusText(status);
     }
     return static_cast<uint32_t>(status) == bytes ? "secure buffer not readable"
                                                   : "wrong byte count";
@@ -32,6 +24,22 @@ std::string failureReason(int32_t status) {
 }
 
 }  // namespace
+
+std::string statusText(int32_t status) {
+    switch (status) {
+        case android::NO_MEMORY: return "NO_MEMORY (-12)";
+        case android::BAD_VALUE: return "BAD_VALUE (-22)";
+        case android::NO_INIT: return "NO_INIT (-19)";
+        case android::ERROR_UNSUPPORTED: return "ERROR_UNSUPPORTED (-1010)";
+        case android::ERROR_DRM_DECRYPT: return "ERROR_DRM_DECRYPT (-2005)";
+        default: break;
+    }
+    // The trusted side's own codes read best in hex.
+    char text[48];
+    std::snprintf(text, sizeof text, "error %d (0x%08x)", static_cast<int>(status),
+                  static_cast<unsigned>(status));
+    return text;
+}
 
 PlaybackReport::PlaybackReport(const std::vector<Track> &tracks) {
     for (const Track &track : tracks) {

@@ -14,6 +14,10 @@
 
 namespace prplay {
 
+// A status the framework's interface names, as "NAME (N)"; others as
+// "error N".
+std::string statusText(int32_t status);
+
 class PlaybackReport {
 public:
     explicit PlaybackReport(const std::vector<Track> &tracks);

@@ -8,11 +8,36 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 start=$SECONDS
+stages=()  # "name|start", in order
+summary_printed=0
 
 stage() {
     echo
     echo "=== test.sh: $* ($((SECONDS - start)) s)"
+    stages+=("$*|$SECONDS")
 }
+
+# The run's last lines: each stage with its time and result; a failed
+# run's last stage is the one that failed.
+summary() {
+    local status=$? i name began ended result
+    [ "$summary_printed" -eq 1 ] && return
+    summary_printed=1
+    echo
+    printf '%-52s %8s  %s\n' "stage" "time" "result"
+    for ((i = 0; i < ${#stages[@]}; i++)); do
+        name=${stages[i]%|*} began=${stages[i]##*|}
+        if ((i + 1 < ${#stages[@]})); then
+            ended=${stages[i + 1]##*|} result=passed
+        else
+            ended=$SECONDS result=$([ "$status" -eq 0 ] && echo passed || echo FAILED)
+        fi
+        printf '%-52s %6d s  %s\n' "$name" $((ended - began)) "$result"
+    done
+    printf '%-52s %6d s  %s\n' "all" $((SECONDS - start)) \
+        "$([ "$status" -eq 0 ] && echo passed || echo FAILED)"
+}
+trap summary EXIT
 
 build_and_test() {
     local preset=$1
@@ -43,4 +68,5 @@ bash scripts/bench.sh --smoke >/dev/null
 stage "fuzz targets: regression inputs and a short run of each"
 bash scripts/fuzz.sh --smoke
 
-stage "all stages passed"
+echo
+echo "=== test.sh: all stages passed ($((SECONDS - start)) s)"

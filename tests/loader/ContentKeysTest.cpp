@@ -21,6 +21,9 @@ TEST(ContentKeysTest, ParsesThePackagersForm) {
         {"a7e61c373e219033c21091fa607bf3:76a6c65c5ea762046bd749a2e632ccbb", false},
         {"a7e61c373e219033c21091fa607bf3b8:76a6c65c5ea762046bd749a2e632ccbg", false},
         {"a7e61c373e219033c21091fa607bf3b8:76a6-c65c5ea762046bd749a2e632ccbb", false},
+        // One digit too many, in either half.
+        {"a7e61c373e219033c21091fa607bf3b80:76a6c65c5ea762046bd749a2e632ccbb", false},
+        {"a7e61c373e219033c21091fa607bf3b8:76a6c65c5ea762046bd749a2e632ccbb0", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

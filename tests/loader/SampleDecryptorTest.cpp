@@ -1,5 +1,6 @@
 #include "SampleDecryptor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "PlayReadyHeader.h"
@@ -55,17 +56,24 @@ TEST_F(SampleDecryptorTest, DecryptsWholeSamplesAndSubsamples) {
 
 TEST_F(SampleDecryptorTest, IvRunningPastEightBytesIsNotSent) {
     encryption.ivSize = 16;
-    encryption.iv[12] = 1;
-    const Bytes src(64, 0);
+    // Each tail byte alone, the first and the last included.
+    for (const size_t byte : {size_t{8}, size_t{12}, size_t{15}}) {
+        SCOPED_TRACE(byte);
+        std::fill(encryption.iv + 8, encryption.iv + 16, 0);
+        encryption.iv[byte] = 1;
+        const Bytes src(64, 0);
+        Bytes out(64, 0xee);
+        const SampleOutcome outcome =
+            decryptor->decrypt(true, encryption, src.data(), 64, out.data());
+        EXPECT_EQ(outcome.kind, SampleOutcome::kUndecryptable);
+        EXPECT_NE(outcome.reason.find("IV"), std::string::npos);
+        EXPECT_TRUE(calls().empty());
+        EXPECT_EQ(out, Bytes(64, 0xee));
+    }
     Bytes out(64, 0xee);
-    const SampleOutcome outcome = decryptor->decrypt(true, encryption, src.data(), 64, out.data());
-    EXPECT_EQ(outcome.kind, SampleOutcome::kUndecryptable);
-    EXPECT_NE(outcome.reason.find("IV"), std::string::npos);
-    EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(out, Bytes(64, 0xee));
 
     // A 16-byte IV whose bytes 8 to 15 are zero is the 8-byte form.
-    encryption.iv[12] = 0;
+    std::fill(encryption.iv + 8, encryption.iv + 16, 0);
     const Bytes plain = patternBytes(64, 3);
     const Bytes encrypted = cencTransform(kKey, encryption.iv, {{0, 64}}, plain);
     EXPECT_EQ(decryptor->decrypt(true, encryption, encrypted.data(), 64, out.data()).kind,

@@ -315,6 +315,7 @@ the media playlist linked outside | 1 | outside the manifest's folder | pkg/mani
 the segment folder linked outside | 1 | outside the manifest's folder | pkg/edited.mpd -o out/out.mp4 | subfolder && link ../outside seg
 a BYTERANGE of the whole segment | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | byterange "$(stat -c %s pkg/video_1.m4s)@0"
 a BYTERANGE that wraps | 1 | BYTERANGE | pkg/manifest.m3u8 -o out/out.mp4 | byterange "$big@1"
+a BYTERANGE of no bytes | 1 | BYTERANGE | pkg/manifest.m3u8 -o out/out.mp4 | byterange "0@0"
 an EXT-X-MAP BYTERANGE that wraps | 1 | BYTERANGE | pkg/manifest.m3u8 -o out/out.mp4 | map_byterange "$big@1"
 a SegmentList mediaRange of the whole segment | 0 | | pkg/edited.mpd -o out/out.mp4 | segment_list "0-$(($(stat -c %s pkg/video_1.m4s) - 1))"
 a SegmentList mediaRange that wraps | 1 | mediaRange | pkg/edited.mpd -o out/out.mp4 | segment_list "0-$big"

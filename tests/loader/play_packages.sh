@@ -328,6 +328,8 @@ done <<'CASES'
 s/media="video_\$Number\$.m4s"/media="video_$Frame$.m4s"/|unknown variable $Frame$
 s/media="video_\$Number\$.m4s"/media="video_$Number%05d$.m4s"/|cannot open dash-lead0/video_00001.m4s
 s/media="video_\$Number\$.m4s"/media="video_$Number%5x$.m4s"/|unknown variable $Number%5x$
+s/media="video_\$Number\$.m4s"/media="video_$Number%5d$.m4s"/|unknown variable $Number%5d$
+s/media="video_\$Number\$.m4s"/media="\/\/host\/video_$Number$.m4s"/|is a URL
 s/media="video_\$Number\$.m4s"/media="..\/outside\/secret.m4s"/|climbs out of the manifest's folder
 s/media="video_\$Number\$.m4s"/media="a\/..\/..\/outside\/secret.m4s"/|climbs out of the manifest's folder
 s/initialization="video_init.mp4"/initialization="\/etc\/passwd"/|is an absolute path

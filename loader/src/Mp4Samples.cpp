@@ -149,6 +149,13 @@ bool Mp4Samples::walkOne() {
     if (box.type == boxType("moov") && !mHasMovie && !readMovieBox(box, piece)) {
         return false;
     }
+    // A media segment never holds a movie box: given after an init
+    // segment, this is a whole file of its own.
+    if (box.type == boxType("moov") && mLayout == InputLayout::kSegments && piece.start > 0) {
+        mError = piece.name + " is a whole MP4 file (it has a moov box of its own), not a media "
+                 "segment: give one file alone, or an init segment and its media segments";
+        return false;
+    }
     if (box.type == boxType("moof") && mHasMovie && !readFragmentBox(box, piece)) {
         return false;
     }

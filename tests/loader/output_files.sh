@@ -173,7 +173,7 @@ failed() {
 wrong=(--key "$kid:${key%??}00")
 failed "no licence, no old file" ":" out.mp4 4 "no licence for key ID"
 failed "no licence, an old file" "echo old > out.mp4" out.mp4 4 "out.mp4 not written"
-failed "a wrong key, an old file" "echo old > out.mp4" out.mp4 4 "is the key for this track wrong" \
+failed "a wrong key, an old file" "echo old > out.mp4" out.mp4 4 "is the key for key ID $kid wrong" \
     "${wrong[@]}"
 failed "no licence, a symlink to another file" "echo old > target.mp4 && ln -s target.mp4 link.mp4" \
     link.mp4 4 "no licence for key ID"

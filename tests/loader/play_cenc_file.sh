@@ -50,7 +50,7 @@ expect_exit() {
     fi
 }
 wrong=${key%??}00
-expect_exit 4 "is the key for this track wrong" \
+expect_exit 4 "is the key for key ID $kid wrong" \
     "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$wrong" cenc.mp4 -o wrong.mp4
 [ ! -e wrong.mp4 ] || { echo "a wrongly decrypted file was written"; exit 1; }
 expect_exit 4 "no licence for key ID $kid" "${prplay[@]}" --plugin "$plugin" --quiet cenc.mp4 -o none.mp4

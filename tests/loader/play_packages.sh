@@ -192,6 +192,12 @@ package iv16 libx264 dash audio --iv 00112233445566778899aabbccddeeff --clear_le
 expect_refusal 4 "16-byte IV with non-zero bytes 8 to 15" refused.mp4 iv16/manifest.mpd
 echo "packages the plugin cannot play are refused"
 
+# Two whole files given as a file and its segments: the second has a moov
+# of its own, which no media segment has.
+expect_refusal 1 "dash-lead0/audio-joined.mp4 is a whole MP4 file" refused.mp4 \
+    dash-lead0/video-joined.mp4 dash-lead0/audio-joined.mp4
+echo "two whole files given as one stream are refused"
+
 # A segment whose trun declares more samples than the package has bytes
 # is refused before libavformat keeps a record for each of them.
 rm -rf damaged-segment && cp -r dash-lead0 damaged-segment

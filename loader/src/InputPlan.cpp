@@ -6,6 +6,7 @@
 #include "ExitCodes.h"
 #include "Manifest.h"
 #include "NaturalOrder.h"
+#include "RepresentationList.h"
 
 namespace prplay {
 

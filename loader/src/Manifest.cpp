@@ -1,6 +1,5 @@
 #include "Manifest.h"
 
-#include <cinttypes>
 #include <cstring>
 #include <set>
 
@@ -110,16 +109,6 @@ bool chooseRepresentations(const std::vector<Representation> &all,
         chosen->push_back(all.front());
     }
     return true;
-}
-
-void printRepresentations(const std::vector<Representation> &all, FILE *out) {
-    std::fprintf(out, "%-20s %-6s %10s %-24s %8s %s\n", "id", "kind", "bandwidth", "codecs",
-                 "segments", "playready");
-    for (const Representation &r : all) {
-        std::fprintf(out, "%-20s %-6s %10" PRIu64 " %-24s %8zu %s\n", r.id.c_str(), r.kind.c_str(),
-                     r.bandwidth, r.codecs.c_str(), r.pieces.empty() ? 0 : r.pieces.size() - 1,
-                     r.initData.empty() ? "-" : "header");
-    }
 }
 
 }  // namespace prplay

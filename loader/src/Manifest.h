@@ -36,6 +36,4 @@ bool chooseRepresentations(const std::vector<Representation> &all,
                            const std::vector<std::string> &ids,
                            std::vector<Representation> *chosen, std::string *error);
 
-void printRepresentations(const std::vector<Representation> &all, FILE *out);
-
 }  // namespace prplay

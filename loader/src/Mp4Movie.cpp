@@ -1,6 +1,9 @@
 #include "Mp4Movie.h"
 
+#include <cstring>
 #include <map>
+
+#include "playready_system_id.h"
 
 namespace prplay {
 
@@ -78,6 +81,14 @@ private:
             case boxType("mvex"):
                 mMovie.fragmented = true;
                 return children(box, [this](const Mp4Box &child) { return extendsChild(child); });
+            case boxType("pssh"): {
+                ByteCursor in = payload(box, &version);
+                uint8_t system[16];
+                in.bytes(system, sizeof system);
+                mMovie.playReadyPssh |=
+                    in.ok() && std::memcmp(system, kPlayReadySystemId, sizeof system) == 0;
+                return true;
+            }
             case boxType("trak"):
                 mMovie.tracks.emplace_back();
                 return children(box, [this](const Mp4Box &child) { return trackChild(child); });
@@ -115,6 +126,12 @@ private:
             ByteCursor in = payload(box, &version);
             in.skip(version == 1 ? 16 : 8);
             track().timescale = in.u32();
+            return in.ok() || failBox(box);
+        }
+        if (box.type == boxType("hdlr")) {
+            ByteCursor in = payload(box, &version);
+            in.skip(4);  // pre_defined
+            track().handler = in.u32();
             return in.ok() || failBox(box);
         }
         if (box.type == boxType("mdia") || box.type == boxType("minf")) {

@@ -27,6 +27,7 @@ struct SampleTables {
 struct MovieTrack {
     uint32_t id = 0;
     uint32_t timescale = 0;
+    uint32_t handler = 0;  // hdlr: 'vide', 'soun', ...
     std::vector<ProtectionScheme> descriptions;  // by sample description index - 1
     std::vector<KeyInfo> groupKeys;              // 'seig' entries, by group index - 1
     uint32_t defaultDescription = 1;             // trex
@@ -43,6 +44,7 @@ struct Movie {
     uint64_t duration = 0;          // mvhd
     uint64_t fragmentDuration = 0;  // mehd; 0 when there is none
     bool fragmented = false;        // an mvex: samples come in movie fragments
+    bool playReadyPssh = false;     // a pssh box of the PlayReady system
     std::vector<MovieTrack> tracks;
     std::vector<uint64_t> hiddenTypes;  // offsets of the encryption boxes' type fields
 

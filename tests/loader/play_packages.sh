@@ -192,6 +192,21 @@ package iv16 libx264 dash audio --iv 00112233445566778899aabbccddeeff --clear_le
 expect_refusal 4 "16-byte IV with non-zero bytes 8 to 15" refused.mp4 iv16/manifest.mpd
 echo "packages the plugin cannot play are refused"
 
+# --list answers "will this play, and with which key?" before a run.
+listed() {  # listed MANIFEST ID FIELD...: the row of representation ID holds every FIELD
+    local row
+    row=$("${prplay[@]}" --list "$1" | awk -v id="$2" '$1 == id')
+    shift 2
+    for field in "$@"; do
+        grep -qF -- "$field" <<<"$row" || { echo "--list: \"$field\" missing from: $row"; exit 1; }
+    done
+}
+listed dash-lead0/manifest.mpd 0 video "$vkid" cenc yes
+listed dash-lead0/manifest.mpd 1 audio "$akid" cenc yes
+listed hls-lead0/video.m3u8 video.m3u8 video "$vkid" manifest yes
+listed scheme-cbcs/manifest.mpd 0 audio "no: cbcs is not played"
+echo "--list names each representation's kind, scheme, key ID and whether it plays"
+
 # Two whole files given as a file and its segments: the second has a moov
 # of its own, which no media segment has.
 expect_refusal 1 "dash-lead0/audio-joined.mp4 is a whole MP4 file" refused.mp4 \

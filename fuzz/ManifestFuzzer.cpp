@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!prplay::isManifest(path)) {
         return 0;
     }
-    const bool read = prplay::readManifest(path, &all, &error);
+    const bool read = prplay::readManifest(path, 0, &all, &error);
     FUZZ_CHECK(read || !error.empty());
     uint64_t segments = 0;
     for (const prplay::Representation &representation : all) {

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,22 @@ double isoSeconds(const std::string &value) {
     return total;
 }
 
+// How long Period `index` lasts: its duration, else up to the next one's
+// start, else (the last) up to the presentation's end; negative when the
+// MPD does not say.
+double periodSeconds(const xmlNode *root, const std::vector<const xmlNode *> &periods,
+                     size_t index) {
+    const double own = isoSeconds(attribute(periods[index], "duration"));
+    if (own >= 0) {
+        return own;
+    }
+    const double start = std::max(0.0, isoSeconds(attribute(periods[index], "start")));
+    const double end = index + 1 < periods.size()
+                           ? isoSeconds(attribute(periods[index + 1], "start"))
+                           : isoSeconds(attribute(root, "mediaPresentationDuration"));
+    return end >= start ? end - start : -1;
+}
+
 bool readRepresentation(const DashContext &context, const xmlNode *set,
                         const xmlNode *element, Representation *out, std::string *error) {
     out->id = attribute(element, "id");
@@ -142,8 +159,8 @@ std::string parseProblem() {
     return message.empty() ? "not XML" : message;
 }
 
-bool readDashManifest(const std::string &path, std::vector<Representation> *out,
-                      std::string *error) {
+bool readDashManifest(const std::string &path, unsigned period,
+                      std::vector<Representation> *out, std::string *error) {
     std::string bytes;
     if (!readManifestFile(path, &bytes, error)) {
         return false;
@@ -171,21 +188,26 @@ bool readDashManifest(const std::string &path, std::vector<Representation> *out,
         return false;
     }
     const std::vector<const xmlNode *> periods = children(root, "Period");
-    if (periods.size() != 1) {
-        *error = path + ": " + std::to_string(periods.size()) + " Period elements; one is played";
+    const size_t count = periods.size();
+    if (count == 0 || (period == 0 && count != 1) || period > count) {
+        *error = path + ": " + std::to_string(count) + " Periods" +
+                 (count == 0 ? ""
+                  : period > count
+                      ? ", no Period " + std::to_string(period)
+                      : ": they are not played as one; play one with --period N (1 to " +
+                            std::to_string(count) + ")");
         return false;
     }
+    const size_t index = period == 0 ? 0 : period - 1;
+    const xmlNode *chosen = periods[index];
     DashContext context;
     context.manifest = path;
     context.root = folderOf(path);
-    context.base = baseUrl(root) + baseUrl(periods[0]);
+    context.base = baseUrl(root) + baseUrl(chosen);
     uint64_t segmentsLeft = kMaxSegments;
     context.segmentsLeft = &segmentsLeft;
-    context.seconds = isoSeconds(attribute(periods[0], "duration"));
-    if (context.seconds < 0) {
-        context.seconds = isoSeconds(attribute(root, "mediaPresentationDuration"));
-    }
-    return readPeriod(context, periods[0], out, error);
+    context.seconds = periodSeconds(root, periods, index);
+    return readPeriod(context, chosen, out, error);
 }
 
 }  // namespace prplay

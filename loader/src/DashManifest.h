@@ -1,4 +1,5 @@
-// readDashManifest: a local DASH MPD (its one Period) as representations:
+// readDashManifest: a local DASH MPD (its one Period, or Period `period`
+// counted from 1) as representations:
 // SegmentTemplate with $Number$ or a SegmentTimeline, SegmentList, and
 // SegmentBase or a bare BaseURL for a single-file representation.
 #pragma once
@@ -10,7 +11,7 @@
 
 namespace prplay {
 
-bool readDashManifest(const std::string &path, std::vector<Representation> *out,
-                      std::string *error);
+bool readDashManifest(const std::string &path, unsigned period,
+                      std::vector<Representation> *out, std::string *error);
 
 }  // namespace prplay

@@ -20,7 +20,7 @@ int planManifest(const Options &options, std::vector<PlannedStream> *streams,
     }
     std::vector<Representation> all;
     std::vector<Representation> chosen;
-    if (!readManifest(options.input, &all, error)) {
+    if (!readManifest(options.input, options.period, &all, error)) {
         return kExitFileError;
     }
     if (!chooseRepresentations(all, options.representations, &chosen, error)) {
@@ -55,8 +55,9 @@ int planInputs(const Options &options, std::vector<PlannedStream> *streams,
     if (isManifest(options.input)) {
         return planManifest(options, streams, named, error);
     }
-    if (!options.representations.empty()) {
-        *error = "--representation needs a manifest; " + options.input + " is not one";
+    if (!options.representations.empty() || options.period != 0) {
+        *error = std::string(options.period != 0 ? "--period" : "--representation") +
+                 " needs a manifest; " + options.input + " is not one";
         return kExitUsage;
     }
     PlannedStream stream;
@@ -87,7 +88,7 @@ bool listRepresentations(const Options &options, FILE *out, std::string *error) 
         *error = options.input + " is not a DASH MPD or HLS playlist";
         return false;
     }
-    if (!readManifest(options.input, &all, error)) {
+    if (!readManifest(options.input, options.period, &all, error)) {
         return false;
     }
     printRepresentations(all, out);

@@ -51,10 +51,16 @@ bool isManifest(const std::string &path) {
     return isPlaylist(bytes) || isXml(bytes);
 }
 
-bool readManifest(const std::string &path, std::vector<Representation> *out, std::string *error) {
+bool readManifest(const std::string &path, unsigned period, std::vector<Representation> *out,
+                  std::string *error) {
     out->clear();
-    if (!(isPlaylist(head(path)) ? readHlsPlaylist(path, out, error)
-                                 : readDashManifest(path, out, error))) {
+    const bool playlist = isPlaylist(head(path));
+    if (playlist && period != 0) {
+        *error = "--period is for a DASH MPD; " + path + " is an HLS playlist";
+        return false;
+    }
+    if (!(playlist ? readHlsPlaylist(path, out, error)
+                   : readDashManifest(path, period, out, error))) {
         return false;
     }
     // Every file of every representation, played or not, by where its

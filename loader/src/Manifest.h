@@ -28,7 +28,9 @@ bool isManifest(const std::string &path);
 
 // readManifest fills *out. False with *error naming the element, line or
 // file that does not hold together; no segment file is read.
-bool readManifest(const std::string &path, std::vector<Representation> *out, std::string *error);
+// `period`: the DASH Period to read, from 1; 0 for an MPD's only one.
+bool readManifest(const std::string &path, unsigned period, std::vector<Representation> *out,
+                  std::string *error);
 
 // chooseRepresentations picks what a player would (the highest-bandwidth
 // video and the first audio) or, when `ids` is not empty, those named.

@@ -207,6 +207,22 @@ listed hls-lead0/video.m3u8 video.m3u8 video "$vkid" manifest yes
 listed scheme-cbcs/manifest.mpd 0 audio "no: cbcs is not played"
 echo "--list names each representation's kind, scheme, key ID and whether it plays"
 
+# An MPD of two Periods: not played as one; --period N plays one of them.
+python3 - dash-lead0/manifest.mpd dash-lead0/two.mpd <<'PY'
+import re, sys
+mpd = open(sys.argv[1]).read()
+start, end = mpd.index('<Period'), mpd.index('</Period>') + len('</Period>')
+period = mpd[start:end]
+first = re.sub(r'<Period[^>]*>', '<Period id="a" start="PT0S" duration="PT20S">', period, count=1)
+second = re.sub(r'<Period[^>]*>', '<Period id="b" start="PT20S">', period, count=1)
+open(sys.argv[2], 'w').write(mpd[:start] + first + second + mpd[end:])
+PY
+expect_refusal 1 "2 Periods: they are not played as one; play one with --period N (1 to 2)" \
+    refused.mp4 dash-lead0/two.mpd
+play --period 2 dash-lead0/two.mpd -o period2.mp4
+diff <(packets period2.mp4) <(packets dash-lead0/from-manifest.mp4)
+echo "a two-Period MPD is refused as a whole and plays one Period with --period"
+
 # Two whole files given as a file and its segments: the second has a moov
 # of its own, which no media segment has.
 expect_refusal 1 "dash-lead0/audio-joined.mp4 is a whole MP4 file" refused.mp4 \

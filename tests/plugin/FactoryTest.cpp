@@ -121,6 +121,24 @@ TEST_P(FactoryTest, ReopenKeepsThePluginOnSuccess) {
     EXPECT_EQ(swtrusted::liveDecryptContexts(), 1u);
 }
 
+// A re-open with a new header keeps that one for recovery and frees the
+// old copy: the sanitizer stage's leak check fails on one that stays.
+TEST_P(FactoryTest, ReopenWithANewHeaderReplacesTheSavedOne) {
+    addLicence();
+    const Bytes first = wrmHeader("4.0.0.0", kKid);
+    auto held = makePlugin(first);
+    CryptoPlugin *plugin = held.get();
+    if (insight() != nullptr) {
+        ASSERT_EQ(insight()->savedHeader(*held), first);
+    }
+    const Bytes second = wrmHeader("4.1.0.0", kKid);
+    ASSERT_EQ(factory->createPlugin(kSystemId, second.data(), second.size(), &plugin), 0);
+    ASSERT_EQ(plugin, held.get());
+    if (insight() != nullptr) {
+        EXPECT_EQ(insight()->savedHeader(*held), second);
+    }
+}
+
 TEST_P(FactoryTest, FailedReopenDestroysThePlugin) {
     auto *held = makePlugin({}).release();
     CryptoPlugin *plugin = held;

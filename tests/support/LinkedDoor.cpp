@@ -16,7 +16,15 @@ uint32_t firstRecordLength(android::CryptoPlugin &plugin) {
     return peerOf(plugin).descriptor(0).encryptedLength;
 }
 
-const PluginInsight kInsight = {isLocked, initCheck, appContextId, firstRecordLength};
+std::vector<uint8_t> savedHeader(android::CryptoPlugin &plugin) {
+    android::PRCryptoPluginPeer peer = peerOf(plugin);
+    return peer.header() != nullptr
+               ? std::vector<uint8_t>(peer.header(), peer.header() + peer.headerSize())
+               : std::vector<uint8_t>();
+}
+
+const PluginInsight kInsight = {isLocked, initCheck, appContextId, firstRecordLength,
+                                savedHeader};
 
 }  // namespace
 

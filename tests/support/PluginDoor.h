@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CryptoAPI.h"
 #include "PluginTestBase.h"
@@ -22,6 +23,8 @@ struct PluginInsight {
     android::status_t (*initCheck)(android::CryptoPlugin &plugin);
     uint32_t (*appContextId)(android::CryptoPlugin &plugin);
     uint32_t (*firstRecordLength)(android::CryptoPlugin &plugin);
+    // The header the plugin keeps for recovery; empty when none.
+    std::vector<uint8_t> (*savedHeader)(android::CryptoPlugin &plugin);
 };
 
 struct PluginDoor {

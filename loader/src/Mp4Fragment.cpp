@@ -6,6 +6,8 @@ namespace prplay {
 
 namespace {
 
+constexpr uint64_t kMaxFragmentSamples = 1u << 20;
+
 constexpr uint32_t kBaseDataOffset = 0x1;
 constexpr uint32_t kDescriptionIndex = 0x2;
 constexpr uint32_t kDefaultDuration = 0x8;
@@ -214,6 +216,13 @@ private:
             return failBox(trun, "has samples, but no mdat box follows the moof");
         }
         // Samples take a byte each at least; more would be records for nothing.
+        // And the records of one fragment stay within tens of MB: far more
+        // samples than any real fragment holds.
+        if (fragment->sampleCount + uint64_t{count} > kMaxFragmentSamples) {
+            return failBox(trun, "makes its traf one of more than " +
+                                     std::to_string(kMaxFragmentSamples) +
+                                     " samples, more than prplay reads in one fragment");
+        }
         if (count > mPlace.mdatEnd - mPlace.mdatBegin) {
             return failBox(trun,
                            "declares " + std::to_string(count) +

@@ -114,6 +114,8 @@ private:
 
     MovieTrack &track() { return mMovie.tracks.back(); }
 
+    // Each level reads only what stands there: a box nested in one of its
+    // own kind is not walked into, however deep a crafted file nests it.
     bool trackChild(const Mp4Box &box) {
         uint8_t version = 0;
         if (box.type == boxType("tkhd")) {
@@ -122,6 +124,14 @@ private:
             track().id = in.u32();
             return in.ok() || failBox(box);
         }
+        if (box.type == boxType("mdia")) {
+            return children(box, [this](const Mp4Box &child) { return mediaChild(child); });
+        }
+        return true;
+    }
+
+    bool mediaChild(const Mp4Box &box) {
+        uint8_t version = 0;
         if (box.type == boxType("mdhd")) {
             ByteCursor in = payload(box, &version);
             in.skip(version == 1 ? 16 : 8);
@@ -134,11 +144,11 @@ private:
             track().handler = in.u32();
             return in.ok() || failBox(box);
         }
-        if (box.type == boxType("mdia") || box.type == boxType("minf")) {
-            return children(box, [this](const Mp4Box &child) { return trackChild(child); });
-        }
-        if (box.type == boxType("stbl")) {
-            return children(box, [this](const Mp4Box &child) { return tableChild(child); });
+        if (box.type == boxType("minf")) {
+            return children(box, [this](const Mp4Box &child) {
+                return child.type != boxType("stbl") ||
+                       children(child, [this](const Mp4Box &table) { return tableChild(table); });
+            });
         }
         return true;
     }

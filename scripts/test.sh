@@ -24,7 +24,7 @@ summary() {
     [ "$summary_printed" -eq 1 ] && return
     summary_printed=1
     echo
-    printf '%-52s %8s  %s\n' "stage" "time" "result"
+    printf '%-58s %8s  %s\n' "stage" "time" "result"
     for ((i = 0; i < ${#stages[@]}; i++)); do
         name=${stages[i]%|*} began=${stages[i]##*|}
         if ((i + 1 < ${#stages[@]})); then
@@ -32,9 +32,9 @@ summary() {
         else
             ended=$SECONDS result=$([ "$status" -eq 0 ] && echo passed || echo FAILED)
         fi
-        printf '%-52s %6d s  %s\n' "$name" $((ended - began)) "$result"
+        printf '%-58s %6d s  %s\n' "$name" $((ended - began)) "$result"
     done
-    printf '%-52s %6d s  %s\n' "all" $((SECONDS - start)) \
+    printf '%-58s %6d s  %s\n' "all" $((SECONDS - start)) \
         "$([ "$status" -eq 0 ] && echo passed || echo FAILED)"
 }
 trap summary EXIT

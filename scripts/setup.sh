@@ -29,7 +29,8 @@ $SUDO apt-get update -qq
 # libclang-rt-dev holds the sanitizer runtimes, only a recommendation of
 # clang. blueprint-tools (bpfmt) and mini-soong check Android.bp; make runs
 # the Makefile mini-soong writes; python3 runs the check. GNU time gives
-# bench-file.sh peak memory.
+# bench-file.sh peak memory; strace shows the hostile-manifest tests what
+# prplay opened.
 $SUDO apt-get install -y -q --no-install-recommends \
     cmake \
     ninja-build \
@@ -63,6 +64,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     mini-soong \
     make \
     python3 \
+    strace \
     time
 
 # shaka-packager makes and decrypts real DASH/HLS packages in the tests. Its

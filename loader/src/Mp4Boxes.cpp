@@ -19,16 +19,6 @@ bool isType(const Mp4Box &box, const char *type) {
     return box.type == bigEndian(reinterpret_cast<const uint8_t *>(type), 4);
 }
 
-bool holdsChild(const ReadAt &read, uint64_t offset, uint64_t end, const char *type) {
-    Mp4Box box;
-    for (; offset < end && readBox(read, offset, end, &box); offset += box.size) {
-        if (isType(box, type)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Boxes that hold the boxes declaring sample counts.
 const char *const kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "mvex", "moof", "traf"};
 // Deeper than any real file nests them.
@@ -162,20 +152,6 @@ ReadAt memoryReader(const uint8_t *data, size_t size) {
 bool sampleCountsFit(const ReadAt &read, uint64_t fileSize, std::string *why) {
     uint64_t totals[std::size(kCountingBoxes)] = {};
     return countSamples(read, 0, fileSize, 0, fileSize, totals, why);
-}
-
-bool hasMovieFragments(const ReadAt &read, uint64_t fileSize) {
-    Mp4Box box;
-    for (uint64_t offset = 0; offset < fileSize && readBox(read, offset, fileSize, &box);
-         offset += box.size) {
-        if (isType(box, "moof")) {
-            return true;
-        }
-        if (isType(box, "moov")) {
-            return holdsChild(read, offset + box.header, offset + box.size, "mvex");
-        }
-    }
-    return false;
 }
 
 }  // namespace prplay

@@ -1,6 +1,5 @@
 // What the loader reads of an MP4's boxes itself: box headers, bounded by
-// their parents; whether a file is fragmented, and whether its declared
-// sample counts fit it.
+// their parents, and whether a file's declared sample counts fit it.
 #pragma once
 
 #include <cstddef>
@@ -49,11 +48,6 @@ bool forEachChild(const ReadAt &read, const Mp4Box &parent, uint64_t from, uint6
 
 // Reads from bytes held in memory, which must outlive the reader.
 ReadAt memoryReader(const uint8_t *data, size_t size);
-
-// True when the file of `fileSize` bytes has a 'moof' box or a 'moov' box
-// that holds 'mvex'. Damaged box sizes end the walk: what was seen by then
-// decides.
-bool hasMovieFragments(const ReadAt &read, uint64_t fileSize);
 
 // False, with the reason in *why, when the file's boxes of one kind that
 // declare a sample count (senc, trun, stsz, stz2, saiz) declare more

@@ -316,7 +316,6 @@ bool Mp4Input::startStream(const std::string &name, std::string *error) {
         return false;
     }
     mSource->samples = mSamples.get();
-    mFragmented = mSamples->fragmented();
     return start(name, error);
 }
 
@@ -345,7 +344,6 @@ std::unique_ptr<Mp4Input> Mp4Input::openChain(std::vector<FilePiece> pieces,
     }
     input->mIo->seekable = 0;
     input->mFileSize = input->mChain->size();
-    input->mFragmented = true;  // segments are movie fragments
     return input->checkBoxes(name, error) && input->readOwnBoxes(name, error) &&
                    input->start(name, error)
                ? std::move(input)
@@ -361,14 +359,7 @@ bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
             return chain->readAt(offset, out, size);
         };
     } else if (mMemory != nullptr) {
-        const Memory *memory = mMemory.get();
-        read = [memory](uint64_t offset, uint8_t *out, size_t size) {
-            if (offset > memory->size || size > memory->size - offset) {
-                return false;
-            }
-            std::memcpy(out, memory->data + offset, size);
-            return true;
-        };
+        read = memoryReader(mMemory->data, mMemory->size);
     } else {
         const int fd = mFile->fd;
         read = [fd](uint64_t offset, uint8_t *out, size_t size) {
@@ -381,9 +372,6 @@ bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
     if (!sampleCountsFit(read, size, &why)) {
         *error = name + ": " + why;
         return false;
-    }
-    if (mChain == nullptr) {
-        mFragmented = hasMovieFragments(read, size);
     }
     return true;
 }
@@ -414,7 +402,7 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
         }
         // Fragmented input is read front to back, as it streams, and the
         // walk of its boxes keeps one step ahead of the demuxer's reads.
-        if (mFragmented) {
+        if (mSamples->fragmented()) {
             mIo->seekable = 0;
         }
     }

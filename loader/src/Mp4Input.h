@@ -50,8 +50,6 @@ public:
     std::vector<uint8_t> playReadyInitData() const;
     // The first key ID any track declares; false when none does.
     bool firstKeyId(Bytes16 *kid) const;
-    // Whether the samples come in movie fragments.
-    bool fragmented() const { return mFragmented; }
     // The size of the input in bytes; INT64_MAX when it is not known.
     int64_t inputBytes() const { return mFileSize > 0 ? mFileSize : INT64_MAX; }
 
@@ -99,7 +97,6 @@ private:
     bool mDemuxed = false;    // the demuxer reached the end, or failed
     std::string mReadError;   // why it failed; empty at a clean end
     std::vector<int64_t> mLastDts;  // per track, of segments: their order
-    bool mFragmented = false;
     int64_t mFileSize = 0;
     int64_t mPosition = 0;
 };

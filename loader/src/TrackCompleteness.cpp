@@ -31,8 +31,7 @@ std::string TrackCompleteness::trackName(int track) const {
 }
 
 bool TrackCompleteness::note(const AVPacket &packet, std::string *problem) {
-    Arrived &arrived = mArrived[packet.stream_index];
-    const uint64_t sample = arrived.samples++;
+    const uint64_t sample = mArrived[packet.stream_index]++;
     if ((packet.flags & AV_PKT_FLAG_CORRUPT) == 0) {
         return true;
     }
@@ -64,7 +63,7 @@ bool TrackCompleteness::checkAtEnd(std::string *problem) const {
 bool TrackCompleteness::samplesMissing(int track, std::string *problem) const {
     AVStream *stream = mInput.context()->streams[track];
     const int declared = avformat_index_get_entries_count(stream);
-    if (declared <= 0 || mArrived[track].samples >= static_cast<uint64_t>(declared)) {
+    if (declared <= 0 || mArrived[track] >= static_cast<uint64_t>(declared)) {
         return false;
     }
     const AVIndexEntry *last = avformat_index_get_entry(stream, declared - 1);
@@ -72,7 +71,7 @@ bool TrackCompleteness::samplesMissing(int track, std::string *problem) const {
         return false;
     }
     *problem = trackName(track) + ": the input ends after " +
-               std::to_string(mArrived[track].samples) + " of " + std::to_string(declared) +
+               std::to_string(mArrived[track]) + " of " + std::to_string(declared) +
                " samples";
     return true;
 }

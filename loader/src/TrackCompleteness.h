@@ -26,7 +26,7 @@ public:
     // note counts `packet`; false with *problem when it arrived cut short.
     bool note(const AVPacket &packet, std::string *problem);
     // Samples of `track` noted so far.
-    uint64_t arrived(int track) const { return mArrived[track].samples; }
+    uint64_t arrived(int track) const { return mArrived[track]; }
     // checkAtEnd, once the demuxer reached the end of the input: false with
     // *problem when a track holds less than the file declared.
     bool checkAtEnd(std::string *problem) const;
@@ -35,15 +35,11 @@ public:
     std::vector<std::string> warnings() const;
 
 private:
-    struct Arrived {
-        uint64_t samples = 0;
-    };
-
     std::string trackName(int track) const;
     bool samplesMissing(int track, std::string *problem) const;
 
     const Mp4Input &mInput;
-    std::vector<Arrived> mArrived;
+    std::vector<uint64_t> mArrived;  // per track: samples noted
 };
 
 }  // namespace prplay

@@ -10,41 +10,6 @@ constexpr uint8_t kPiffSampleEncryption[16] = {0xa2, 0x39, 0x4f, 0x52, 0x5a, 0x9
                                                0xa2, 0x44, 0x6c, 0x42, 0x7c, 0x64, 0x8d, 0xf4};
 constexpr uint32_t kSeig = boxType("seig");
 
-// The payload of a full box after its version and flags (and, for a uuid
-// box, its user type), and where that lies in the buffer.
-struct FullBox {
-    uint8_t version = 0;
-    uint32_t flags = 0;
-    size_t base = 0;  // of the cursor's first byte in the buffer
-    ByteCursor in{nullptr, 0};
-};
-
-FullBox fullBox(const BoxBuffer &buffer, const Mp4Box &box) {
-    FullBox full;
-    const size_t skip = box.type == boxType("uuid") ? 16 : 0;
-    const size_t end = static_cast<size_t>(box.end());
-    full.base = static_cast<size_t>(box.payload()) + skip;
-    full.in = ByteCursor(buffer.bytes.data() + full.base, full.base <= end ? end - full.base : 0);
-    if (full.base > end) {
-        full.in.has(1);  // marks it failed
-    }
-    full.version = full.in.u8();
-    full.flags = full.in.u24();
-    return full;
-}
-
-// A view of `count` entries of `fields` fields of `width` bytes at the
-// cursor's position; false when they do not fit.
-bool takeTable(FullBox &full, uint32_t count, uint32_t width, uint32_t fields, TableView *view) {
-    const uint64_t bytes = uint64_t{count} * width * fields;
-    if (!full.in.ok() || bytes > full.in.left()) {
-        return false;
-    }
-    *view = TableView{full.base + full.in.position(), count, width, fields};
-    full.in.skip(static_cast<size_t>(bytes));
-    return true;
-}
-
 // Whether auxiliary information of the type a saiz or saio names (when
 // its flags say it names one) is the track's encryption's.
 bool ofScheme(FullBox &full, uint32_t scheme) {
@@ -57,20 +22,6 @@ bool ofScheme(FullBox &full, uint32_t scheme) {
 }
 
 }  // namespace
-
-uint64_t tableEntry(const std::vector<uint8_t> &bytes, const TableView &table, uint32_t index,
-                    uint32_t field) {
-    if (index >= table.count || field >= table.fields) {
-        return 0;
-    }
-    const size_t at =
-        table.offset + (static_cast<size_t>(index) * table.fields + field) * table.width;
-    uint64_t value = 0;
-    for (uint32_t i = 0; i < table.width; ++i) {
-        value = value << 8 | bytes[at + i];
-    }
-    return value;
-}
 
 bool isPiffSampleEncryption(const BoxBuffer &buffer, const Mp4Box &box) {
     return box.type == boxType("uuid") && box.size >= box.header + 16 &&

@@ -10,19 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "BoxTables.h"
 #include "Mp4Boxes.h"
 #include "SampleKeys.h"
 
 namespace prplay {
-
-// `count` big-endian entries of `width`-byte fields at `offset` of the
-// buffer that holds the box.
-struct TableView {
-    size_t offset = 0;
-    uint32_t count = 0;
-    uint32_t width = 4;
-    uint32_t fields = 1;  // per entry
-};
 
 // Where a track's auxiliary information lies: by 'saiz'/'saio', or as the
 // entries of a 'senc' (or PIFF sample encryption) box. Offsets in the input.
@@ -41,17 +33,6 @@ struct AuxInfoBoxes {
     bool sencSubsamples = false;
     bool sencOverride = false;  // PIFF: the box names its own key
     KeyInfo sencKey;
-};
-
-// Field `field` of entry `index` of `table`, read from `bytes`; 0 past the
-// end.
-uint64_t tableEntry(const std::vector<uint8_t> &bytes, const TableView &table, uint32_t index,
-                    uint32_t field = 0);
-
-// The buffer a box lies in: its bytes, and where they start in the input.
-struct BoxBuffer {
-    const std::vector<uint8_t> &bytes;
-    uint64_t inputOffset;
 };
 
 // The PIFF sample encryption box's user type, and whether `box` is it.

@@ -67,14 +67,12 @@ private:
     }
 
     ByteCursor payload(const Mp4Box &box, uint32_t *flags, uint8_t *version = nullptr) {
-        ByteCursor in(mPlace.moof.data() + box.payload(),
-                      static_cast<size_t>(box.size - box.header));
-        const uint8_t v = in.u8();
+        const FullBox full = fullBox(mBuffer, box);
         if (version != nullptr) {
-            *version = v;
+            *version = full.version;
         }
-        *flags = in.u24();
-        return in;
+        *flags = full.flags;
+        return full.in;
     }
 
     uint64_t shown() const { return mPlace.offset - mPlace.shownFrom; }

@@ -61,10 +61,16 @@ private:
     }
 
     ByteCursor payload(const Mp4Box &box, uint8_t *version) {
-        ByteCursor in(mMovie.bytes.data() + box.payload(),
-                      static_cast<size_t>(box.size - box.header));
-        *version = in.u8();
-        in.skip(3);  // flags
+        const FullBox full = fullBox(mBuffer, box);
+        *version = full.version;
+        return full.in;
+    }
+
+    // mvhd, tkhd and mdhd start with their creation and modification
+    // times, 64 bits each in version 1, else 32: what follows them.
+    ByteCursor afterTimes(const Mp4Box &box, uint8_t *version) {
+        ByteCursor in = payload(box, version);
+        in.skip(*version == 1 ? 16 : 8);
         return in;
     }
 
@@ -72,8 +78,7 @@ private:
         uint8_t version = 0;
         switch (box.type) {
             case boxType("mvhd"): {
-                ByteCursor in = payload(box, &version);
-                in.skip(version == 1 ? 16 : 8);
+                ByteCursor in = afterTimes(box, &version);
                 mMovie.timescale = in.u32();
                 mMovie.duration = in.sized(version == 1);
                 return in.ok() || failBox(box);
@@ -119,8 +124,7 @@ private:
     bool trackChild(const Mp4Box &box) {
         uint8_t version = 0;
         if (box.type == boxType("tkhd")) {
-            ByteCursor in = payload(box, &version);
-            in.skip(version == 1 ? 16 : 8);
+            ByteCursor in = afterTimes(box, &version);
             track().id = in.u32();
             return in.ok() || failBox(box);
         }
@@ -133,8 +137,7 @@ private:
     bool mediaChild(const Mp4Box &box) {
         uint8_t version = 0;
         if (box.type == boxType("mdhd")) {
-            ByteCursor in = payload(box, &version);
-            in.skip(version == 1 ? 16 : 8);
+            ByteCursor in = afterTimes(box, &version);
             track().timescale = in.u32();
             return in.ok() || failBox(box);
         }
@@ -161,53 +164,38 @@ private:
 
     bool tableChild(const Mp4Box &box) {
         SampleTables &tables = track().tables;
-        uint8_t version = 0;
         switch (box.type) {
             case boxType("stsd"):
                 return readDescriptions(box);
             case boxType("stsz"):
             case boxType("stz2"): {
-                ByteCursor in = payload(box, &version);
+                FullBox full = fullBox(mBuffer, box);
                 const bool compact = box.type == boxType("stz2");
-                const uint32_t constant = compact ? 0 : in.u32();
-                const uint32_t width = compact ? (in.u32() & 0xff) / 8 : 4;
-                tables.count = in.u32();
+                const uint32_t constant = compact ? 0 : full.in.u32();
+                const uint32_t width = compact ? (full.in.u32() & 0xff) / 8 : 4;
+                tables.count = full.in.u32();
                 tables.constantSize = constant;
-                if (!in.ok()) {
+                if (!full.in.ok()) {
                     return failBox(box);
-                }
-                if (constant != 0) {
-                    return true;
                 }
                 // 4-bit fields are not whole bytes; no protected file uses them.
-                if ((width != 1 && width != 2 && width != 4) ||
-                    uint64_t{tables.count} * width > in.left()) {
-                    return failBox(box);
-                }
-                tables.sizes =
-                    TableView{static_cast<size_t>(box.payload()) + 12, tables.count, width, 1};
-                return true;
+                return constant != 0 ||
+                       ((width == 1 || width == 2 || width == 4) &&
+                        takeTable(full, tables.count, width, 1, &tables.sizes)) ||
+                       failBox(box);
             }
             case boxType("stco"):
             case boxType("co64"): {
-                ByteCursor in = payload(box, &version);
-                const uint32_t count = in.u32();
-                const uint32_t width = box.type == boxType("co64") ? 8 : 4;
-                if (!in.ok() || uint64_t{count} * width > in.left()) {
-                    return failBox(box);
-                }
-                tables.chunkOffsets =
-                    TableView{static_cast<size_t>(box.payload()) + 8, count, width, 1};
-                return true;
+                FullBox full = fullBox(mBuffer, box);
+                const uint32_t count = full.in.u32();
+                return takeTable(full, count, box.type == boxType("co64") ? 8 : 4, 1,
+                                 &tables.chunkOffsets) ||
+                       failBox(box);
             }
             case boxType("stsc"): {
-                ByteCursor in = payload(box, &version);
-                const uint32_t count = in.u32();
-                if (!in.ok() || uint64_t{count} * 12 > in.left()) {
-                    return failBox(box);
-                }
-                tables.chunkRuns = TableView{static_cast<size_t>(box.payload()) + 8, count, 4, 3};
-                return true;
+                FullBox full = fullBox(mBuffer, box);
+                const uint32_t count = full.in.u32();
+                return takeTable(full, count, 4, 3, &tables.chunkRuns) || failBox(box);
             }
             case boxType("saiz"):
                 hide(box);

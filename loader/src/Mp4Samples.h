@@ -60,6 +60,8 @@ public:
     const std::string &error() const { return mError; }
 
     bool fragmented() const { return mFragmented; }
+    // The movie box as read.
+    const Movie &movie() const { return mMovie; }
     // The earliest byte of the input that is still to be read: a stream
     // may let go of what lies before it.
     uint64_t oldestNeeded() const;

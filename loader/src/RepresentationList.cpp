@@ -4,21 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cinttypes>
+#include <memory>
 #include <string>
 
-#include "Mp4Boxes.h"
-#include "Mp4Movie.h"
+#include "Mp4Samples.h"
 #include "PositionalRead.h"
 
 namespace prplay {
 
 namespace {
 
-// The most of an init segment's moov that --list reads.
-constexpr uint64_t kMaxMovieBytes = 16u << 20;
-
-// The movie box of the init segment `piece`; false with *why.
+// The movie box of the init segment `piece`, read as playing reads it;
+// false with *why.
 bool readInitMovie(const FilePiece &piece, Movie *movie, std::string *why) {
     const int fd = open(piece.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -26,30 +23,21 @@ bool readInitMovie(const FilePiece &piece, Movie *movie, std::string *why) {
         return false;
     }
     const off_t length = lseek(fd, 0, SEEK_END);
-    const uint64_t end = piece.size >= 0 ? piece.offset + static_cast<uint64_t>(piece.size)
-                         : length > 0    ? static_cast<uint64_t>(length)
-                                         : 0;
-    const ReadAt read = [fd](uint64_t offset, uint8_t *out, size_t size) {
-        return readFullyAt(fd, offset, out, size);
+    const uint64_t size = piece.size >= 0 ? static_cast<uint64_t>(piece.size)
+                          : length > static_cast<off_t>(piece.offset)
+                              ? static_cast<uint64_t>(length) - piece.offset
+                              : 0;
+    const uint64_t start = piece.offset;
+    const ReadAt read = [fd, start](uint64_t offset, uint8_t *out, size_t count) {
+        return readFullyAt(fd, start + offset, out, count);
     };
-    Mp4Box box;
-    bool found = false;
-    for (uint64_t at = piece.offset; at < end && readBox(read, at, end, &box); at = box.end()) {
-        if (box.type == boxType("moov")) {
-            found = box.size <= kMaxMovieBytes;
-            break;
-        }
-    }
-    if (found) {
-        movie->offset = box.offset;
-        movie->bytes.resize(static_cast<size_t>(box.size));
-        found = read(box.offset, movie->bytes.data(), movie->bytes.size()) && readMovie(movie, why);
+    const std::unique_ptr<Mp4Samples> samples =
+        Mp4Samples::open(read, {InputPiece{piece.path, 0, size}}, InputLayout::kFile, why);
+    if (samples != nullptr) {
+        *movie = samples->movie();
     }
     close(fd);
-    if (!found && why->empty()) {
-        *why = "no moov box in " + piece.path;
-    }
-    return found;
+    return samples != nullptr;
 }
 
 std::string kindOf(const Representation &representation, const MovieTrack *track) {

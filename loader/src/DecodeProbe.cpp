@@ -14,6 +14,9 @@ namespace {
 
 // Enough samples to cover a key frame and a few that depend on it.
 constexpr int kProbedSamples = 8;
+// Where a fragment opens: its key frame, or for audio, where every sample
+// is one, enough frames that noise cannot pass for all of them.
+constexpr int kFragmentSamples = 4;
 
 AVCodecContext *openDecoder(const AVCodecParameters &parameters) {
     const AVCodec *codec = avcodec_find_decoder(parameters.codec_id);
@@ -53,9 +56,10 @@ AVPacket *copyOf(const AVPacket &packet) {
 }  // namespace
 
 DecodeProbe::DecodeProbe(AVFormatContext *input)
-    : mTracks(input->nb_streams), mFrame(av_frame_alloc()), mFed(input->nb_streams, 0) {
+    : mTracks(input->nb_streams), mFrame(av_frame_alloc()) {
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         mTracks[i].decoder = openDecoder(*input->streams[i]->codecpar);
+        restart(static_cast<int>(i));
     }
     try {
         mThread = std::thread([this] { decodeQueued(); });
@@ -79,28 +83,62 @@ DecodeProbe::~DecodeProbe() {
     av_frame_free(&mFrame);
 }
 
-void DecodeProbe::feed(const AVPacket &packet, bool decrypted) {
+void DecodeProbe::restart(int track) {
+    mTracks[track].left = kProbedSamples;
+    mTracks[track].keyFramesOnly = false;
+    mTracks[track].flushBeforeKey = true;
+}
+
+void DecodeProbe::openFragment(int track) {
+    TrackProbe &probe = mTracks[track];
+    if (probe.left > 0) {
+        return;  // still probing every sample
+    }
+    probe.left = kFragmentSamples;
+    probe.keyFramesOnly = true;
+    probe.flushBeforeKey = true;
+}
+
+void DecodeProbe::feed(const AVPacket &packet, const ProbedSample &sample) {
     const int track = packet.stream_index;
-    if (mTracks[track].decoder == nullptr || mFrame == nullptr || mFed[track] >= kProbedSamples) {
+    TrackProbe &probe = mTracks[track];
+    if (probe.decoder == nullptr || mFrame == nullptr || probe.left == 0) {
         return;
     }
-    ++mFed[track];
-    AVPacket *queued = copyOf(packet);
-    std::unique_lock<std::mutex> lock(mMutex);
-    if (queued == nullptr) {
+    --probe.left;
+    const bool key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
+    if (probe.keyFramesOnly && !key) {
+        return;
+    }
+    if (probe.flushBeforeKey && key) {
+        // Decoding resumes here as after a seek: the samples since the
+        // last one probed were never decoded.
+        probe.flushBeforeKey = false;
+        queue(Job{track, nullptr, sample});
+    }
+    ProbedSample placed = sample;
+    placed.position = packet.pos;
+    AVPacket *copy = copyOf(packet);
+    if (copy == nullptr) {
         // Out of memory: the sample counts as undecodable rather than
         // as probed.
-        mTracks[track].failed = true;
-        mTracks[track].failedDecrypted = decrypted;
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!probe.failed) {
+            probe.failed = true;
+            probe.failure = placed;
+        }
         return;
     }
+    queue(Job{track, copy, placed});
+}
+
+void DecodeProbe::queue(const Job &job) {
     if (!mThread.joinable()) {
-        lock.unlock();
-        decode(Job{queued, decrypted});
-        av_packet_free(&queued);
+        run(job);
         return;
     }
-    mQueue.push_back(Job{queued, decrypted});
+    std::lock_guard<std::mutex> lock(mMutex);
+    mQueue.push_back(job);
     mChanged.notify_all();
 }
 
@@ -111,20 +149,29 @@ void DecodeProbe::decodeQueued() {
         if (mQueue.empty()) {
             return;  // stopping, with nothing left
         }
-        Job job = mQueue.front();
+        const Job job = mQueue.front();
         mQueue.pop_front();
         mBusy = true;
         lock.unlock();
-        decode(job);
-        av_packet_free(&job.packet);
+        run(job);
         lock.lock();
         mBusy = false;
         mChanged.notify_all();
     }
 }
 
-void DecodeProbe::decode(const Job &job) {
-    TrackProbe &track = mTracks[job.packet->stream_index];
+void DecodeProbe::run(const Job &job) {
+    TrackProbe &track = mTracks[job.track];
+    if (job.packet == nullptr) {
+        avcodec_flush_buffers(track.decoder);
+        return;
+    }
+    decode(track, job);
+    AVPacket *packet = job.packet;
+    av_packet_free(&packet);
+}
+
+void DecodeProbe::decode(TrackProbe &track, const Job &job) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (track.failed) {
@@ -139,7 +186,7 @@ void DecodeProbe::decode(const Job &job) {
     if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
         std::lock_guard<std::mutex> lock(mMutex);
         track.failed = true;
-        track.failedDecrypted = job.decrypted;
+        track.failure = job.sample;
     }
 }
 
@@ -148,16 +195,10 @@ void DecodeProbe::waitUntilDecoded() const {
     mChanged.wait(lock, [this] { return mQueue.empty() && !mBusy; });
 }
 
-bool DecodeProbe::failed(int track) const {
+const ProbedSample *DecodeProbe::failure(int track) const {
     waitUntilDecoded();
     std::lock_guard<std::mutex> lock(mMutex);
-    return mTracks[track].failed;
-}
-
-bool DecodeProbe::failedDecrypted(int track) const {
-    waitUntilDecoded();
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mTracks[track].failedDecrypted;
+    return mTracks[track].failed ? &mTracks[track].failure : nullptr;
 }
 
 }  // namespace prplay

@@ -1,16 +1,21 @@
-// DecodeProbe: decodes the first samples of each track, and the first
-// again after each change of key, with strict error detection. A wrong
-// content key still "decrypts" (the cipher cannot tell), and damaged
-// signalling can pass encrypted bytes off as clear, but neither decodes.
-// The decoding runs on a thread of its own, beside the demuxing,
-// decrypting and muxing of the samples after them.
+// DecodeProbe: decodes the first samples of each track, again after each
+// change of key, and the key frames that open each movie fragment, with
+// strict error detection. A wrong content key still "decrypts" (the cipher
+// cannot tell), a segment from another package under the same key ID
+// decrypts to noise, and damaged signalling can pass encrypted bytes off
+// as clear, but none of them decodes. The decoding runs on a thread of its
+// own, beside the demuxing, decrypting and muxing of the samples after
+// them.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "ContentKeys.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -18,6 +23,14 @@ struct AVFrame;
 struct AVPacket;
 
 namespace prplay {
+
+// What a failure names: whether the plugin had decrypted the sample, under
+// which key ID, and where it lies in the input.
+struct ProbedSample {
+    bool decrypted = false;
+    Bytes16 kid{};
+    int64_t position = -1;
+};
 
 class DecodeProbe {
 public:
@@ -27,43 +40,51 @@ public:
     DecodeProbe(const DecodeProbe &) = delete;
     DecodeProbe &operator=(const DecodeProbe &) = delete;
 
-    // feed queues a copy of `packet` (clear bytes of its track; `decrypted`
-    // when the plugin made them) for decoding while the track is being
-    // probed.
-    void feed(const AVPacket &packet, bool decrypted);
-    // restart probes the track's next samples too: its key changed.
-    void restart(int track) { mFed[track] = 0; }
-    // Whether a track's samples failed to decode, and whether the plugin
-    // had decrypted the first of them that failed; both wait until every
-    // sample fed so far is decoded.
-    bool failed(int track) const;
-    bool failedDecrypted(int track) const;
+    // restart probes the track's next samples as its first were: its key
+    // changed.
+    void restart(int track);
+    // openFragment probes the key frames among the next few samples: a
+    // movie fragment opens. Each decodes on its own, so the samples between
+    // fragments need not be decoded.
+    void openFragment(int track);
+    // feed queues a copy of `packet` (clear bytes of its track) for
+    // decoding while the track is being probed.
+    void feed(const AVPacket &packet, const ProbedSample &sample);
+    // The first sample of a track that failed to decode; null when none
+    // did. Waits until every sample fed so far is decoded.
+    const ProbedSample *failure(int track) const;
 
 private:
     struct TrackProbe {
         AVCodecContext *decoder = nullptr;  // null: not probed (no decoder)
         bool failed = false;
-        bool failedDecrypted = false;
+        ProbedSample failure;
+        // The feeding thread's:
+        int left = 0;                 // samples still to look at
+        bool keyFramesOnly = false;   // of them, decode the key frames alone
+        bool flushBeforeKey = false;  // a fresh start, as after a seek
     };
     struct Job {
-        AVPacket *packet;
-        bool decrypted;
+        int track;
+        AVPacket *packet;  // null: flush the track's decoder
+        ProbedSample sample;
     };
 
+    void queue(const Job &job);
     void decodeQueued();
-    void decode(const Job &job);
+    void run(const Job &job);
+    void decode(TrackProbe &track, const Job &job);
     void waitUntilDecoded() const;
 
-    // Set up before the thread starts; then the thread's, but for the
-    // answers read under mMutex once it is idle.
+    // Set up before the thread starts; then the answers are read under
+    // mMutex once it is idle.
     std::vector<TrackProbe> mTracks;
     AVFrame *mFrame;
-    std::vector<int> mFed;  // per track, samples fed since the last (re)start
 
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;
     std::deque<Job> mQueue;
-    bool mBusy = false;  // the thread decodes a job it took off the queue
+    bool mBusy = false;  // the thread runs a job it took off the queue
     bool mStopping = false;
     std::thread mThread;
 };

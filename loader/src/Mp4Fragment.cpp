@@ -242,6 +242,7 @@ private:
                 SampleRecord record;
                 record.offset = position;
                 record.size = size;
+                record.firstOfFragment = fragment->samples.empty();
                 fragment->samples.push_back(record);
             }
             position += size;

@@ -88,6 +88,17 @@ const InputPiece &Mp4Samples::pieceAt(uint64_t offset) {
     return mPieces[mPiece];
 }
 
+std::string Mp4Samples::placeOf(int64_t position) const {
+    if (position < 0 || mPieces.empty()) {
+        return "an unknown place";
+    }
+    const auto offset = static_cast<uint64_t>(position);
+    auto piece = std::upper_bound(
+        mPieces.begin(), mPieces.end(), offset,
+        [](uint64_t at, const InputPiece &candidate) { return at < candidate.start; });
+    return where(*(piece == mPieces.begin() ? piece : piece - 1), offset);
+}
+
 std::string Mp4Samples::where(const InputPiece &piece, uint64_t offset) const {
     return piece.name + ": byte " + std::to_string(offset - piece.start);
 }
@@ -309,6 +320,7 @@ bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, Sam
     if (track == nullptr || !track->encrypted) {
         out->encrypted = false;
         out->subSamples.clear();
+        out->firstOfFragment = false;
         return true;
     }
     SampleRecord record;
@@ -333,6 +345,7 @@ bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, Sam
         *problem = "the file gives no IV for it (no senc box, nor saiz and saio boxes)";
         return false;
     }
+    out->firstOfFragment = record.firstOfFragment;
     return decodeSample(record, mAuxBytes.data(), out, problem);
 }
 

@@ -74,6 +74,10 @@ public:
     bool describe(uint32_t trackId, int64_t position, uint32_t size, SampleEncryption *out,
                   std::string *problem);
 
+    // Where byte `position` of the input lies, as messages name it: the
+    // piece, and the byte in it.
+    std::string placeOf(int64_t position) const;
+
     // What the fragments of a track cover, in its time scale.
     const TrackSpan *span(uint32_t trackId) const;
     uint32_t timescale(uint32_t trackId) const;

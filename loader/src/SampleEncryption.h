@@ -1,5 +1,5 @@
 // SampleEncryption: how one sample is encrypted, as the plugin's decrypt
-// call takes it.
+// call takes it, and whether it opens a movie fragment.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ struct SampleEncryption {
     uint8_t iv[16] = {};
     uint32_t ivSize = 0;
     std::vector<android::CryptoPlugin::SubSample> subSamples;  // empty: whole sample
+    // The first sample of its track in a movie fragment, where the decode
+    // probe looks again: a segment may come from another package.
+    bool firstOfFragment = false;
 };
 
 }  // namespace prplay

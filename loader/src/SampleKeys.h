@@ -40,6 +40,7 @@ struct SampleRecord {
     uint64_t auxOffset = 0;  // its auxiliary information in the input
     uint32_t auxSize = 0;    // 0: none
     bool auxHasSubsamples = false;
+    bool firstOfFragment = false;  // of its track's in a moof
 };
 
 // readKeyFields reads the fields that 'tenc' (after its version and flags)

@@ -47,6 +47,19 @@ done
     --keys "label=VID:key_id=$vkid:key=$vkey,label=AUD:key_id=$akid:key=$akey" \
     --segment_duration 1 --clear_lead 0 --mpd_output package/manifest.mpd \
     --hls_master_playlist_output package/manifest.m3u8 >/dev/null 2>&1 || exit 1
+# The same content under the same key IDs and other keys, as a segment from
+# another package would be; and under a key per one-second period (shaka-
+# packager turns the key ID and key left by a byte per period), of which
+# the keys given name the first only.
+"$packager" "in=source.mp4,stream=video,init_segment=foreign/video_init.mp4,segment_template=foreign/video_\$Number\$.m4s,drm_label=VID" \
+    "in=source.mp4,stream=audio,init_segment=foreign/audio_init.mp4,segment_template=foreign/audio_\$Number\$.m4s,drm_label=AUD" \
+    --enable_raw_key_encryption --protection_systems PlayReady \
+    --keys "label=VID:key_id=$vkid:key=0123456789abcdef0123456789abcdef,label=AUD:key_id=$akid:key=fedcba9876543210fedcba9876543210" \
+    --segment_duration 1 --clear_lead 0 --mpd_output foreign/manifest.mpd >/dev/null 2>&1 || exit 1
+"$packager" "in=source.mp4,stream=video,init_segment=rotation/video_init.mp4,segment_template=rotation/video_\$Number\$.m4s" \
+    --enable_raw_key_encryption --protection_systems PlayReady --keys "label=:key_id=$vkid:key=$vkey" \
+    --crypto_period_duration 1 --segment_duration 1 --clear_lead 0 \
+    --mpd_output rotation/manifest.mpd >/dev/null 2>&1 || exit 1
 
 # size and hash of each packet of a file's video or audio stream.
 bytes() { "$ffmpeg" -v error -i "$1" -map "0:$2" -c copy -f framemd5 - | grep -v '^#' | awk -F', *' '{print $5, $6}'; }
@@ -121,8 +134,8 @@ normalize() {
 }
 
 # check_trace REFUSED: each file the traced run asked for and each it got
-# lies in the case's own files; nothing connected anywhere; a refused run
-# opened nothing for writing.
+# lies in the case's own files; nothing connected anywhere; a run refused
+# before it plays opened nothing for writing.
 check_trace() {
     local refused=$1 line name flags re_at='openat\(([A-Z_]+|-?[0-9]+)<([^>]*)>, "([^"]*)", ([A-Z_|0-9]+)'
     local re_open='[ (]open\("([^"]*)", ([A-Z_|0-9]+)' re_got='= [0-9]+<([^>]*)>$'
@@ -332,6 +345,11 @@ a SegmentBase range that wraps | 1 | Initialization@range | pkg/edited.mpd -o ou
 the video segments through a pipe | 0 | | - -o out/out.mp4 | streams=v feed="cat pkg/video_init.mp4 $(segments video | tr '\n' ' ')"
 a file whose moov follows its media, through a pipe | 1 | comes before its moov box | - -o out/out.mp4 | feed="cat ../moov-last.mp4"
 a FIFO without a writer as the input | 1 | no moov box | pkg/in.mp4 -o out/out.mp4 | fifo in.mp4
+a video segment of another package, under another key | 4 | do not decode (the first at pkg/video_3.m4s: byte | pkg/manifest.mpd -o out/out.mp4 | cp ../foreign/video_3.m4s pkg/
+an audio segment of another package, under another key | 4 | do not decode (the first at pkg/audio_3.m4s: byte | pkg/manifest.mpd -o out/out.mp4 | cp ../foreign/audio_3.m4s pkg/
+a rotating key given for its first period only | 4 | no licence for key ID | pkg/manifest.mpd -o out/out.mp4 | rm -r pkg && cp -a ../rotation pkg
+an init segment 600 bytes short | 1 | video_init.mp4 | pkg/manifest.mpd -o out/out.mp4 | truncate -s -600 pkg/video_init.mp4
+an empty media segment | 1 | video_3.m4s: the segment is empty | pkg/manifest.mpd -o out/out.mp4 | : > pkg/video_3.m4s
 ROWS
 }
 
@@ -387,7 +405,9 @@ while IFS='|' read -r name expected text arguments setup <&3; do
         verdict="prplay: $output not written (exit $expected): "
         last=$(tail -n 1 "$root/stderr.txt")
         [[ $last == "$verdict"* ]] || problem "the last line of stderr is not \"$verdict...\""
-        check_trace 1
+        # Undecryptable samples are found while playing, into a temporary
+        # file that the folder's comparison sees removed.
+        check_trace "$((expected != 4))"
     fi
     [ "$before" = "$after" ] ||
         problem "the case folder changed: $(diff <(echo "$before") <(echo "$after") | head -n 8)"

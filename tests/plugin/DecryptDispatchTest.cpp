@@ -30,8 +30,11 @@ TEST_P(DecryptDispatchTest, VerboseLinesFollowTheLoggersLevelPerSample) {
     const Bytes src(16, 1);
     Bytes dst(16);
     hostlog::setMinPriority(ANDROID_LOG_DEBUG);
+    // The plugin asks the level and sends nothing: the logger drops none.
+    const unsigned long dropped = hostlog::droppedLines();
     decrypt(*plugin, false, kKid.data(), {{16, 0}}, src.data(), dst.data());
     EXPECT_TRUE(log.texts(ANDROID_LOG_VERBOSE).empty());
+    EXPECT_EQ(hostlog::droppedLines(), dropped);
     hostlog::setMinPriority(ANDROID_LOG_VERBOSE);
     decrypt(*plugin, false, kKid.data(), {{16, 0}}, src.data(), dst.data());
     EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, secure = 0, mode = 1", ANDROID_LOG_VERBOSE));

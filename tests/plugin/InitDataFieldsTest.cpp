@@ -38,6 +38,8 @@ TEST_F(InitDataFieldsTest, ScannerCases) {
         bool includeTags;
         int32_t status;
         const char *result;
+        const char *head = "<a>";
+        const char *tail = "</a>";
     };
     const Case cases[] = {
         {"<a>xy</a>", false, 0, "xy"},
@@ -52,10 +54,15 @@ TEST_F(InitDataFieldsTest, ScannerCases) {
         // After a head match in content mode the scan skips 4 bytes: a
         // tail tag within them is not seen.
         {"<a></a>x</a>", false, 0, "</a>x"},
+        // A head tag longer than that skip: an empty element is seen, and
+        // refused.
+        {"<header></header>", false, -22, "(null)", "<header>", "</header>"},
+        {"<header>x</header>", false, 0, "x", "<header>", "</header>"},
+        {"<header></header>", true, 0, "<header></header>", "<header>", "</header>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.data);
-        const Extraction got = extract(ascii(c.data), "<a>", "</a>", c.includeTags);
+        const Extraction got = extract(ascii(c.data), c.head, c.tail, c.includeTags);
         EXPECT_EQ(got.status, c.status);
         EXPECT_EQ(got.result, c.result);
     }

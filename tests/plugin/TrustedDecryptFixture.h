@@ -60,16 +60,20 @@ protected:
         }
         return out;
     }
-    // The values of the chunk loop's left_len lines, in order.
-    std::vector<int> leftLens() const {
-        static const std::string kPrefix = "PRCryptoPlugin::operate, left_len = ";
+    // The numbers the verbose lines that start with `prefix` end in, in
+    // order.
+    std::vector<int> loggedNumbers(const std::string &prefix) const {
         std::vector<int> values;
         for (const auto &text : log.texts(ANDROID_LOG_VERBOSE)) {
-            if (text.rfind(kPrefix, 0) == 0) {
-                values.push_back(std::stoi(text.substr(kPrefix.size())));
+            if (text.rfind(prefix, 0) == 0) {
+                values.push_back(std::stoi(text.substr(prefix.size())));
             }
         }
         return values;
+    }
+    // The values of the chunk loop's left_len lines, in order.
+    std::vector<int> leftLens() const {
+        return loggedNumbers("PRCryptoPlugin::operate, left_len = ");
     }
     std::unique_ptr<CryptoPlugin> plugin;
 };

@@ -66,10 +66,16 @@ TEST_P(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
         EXPECT_EQ(out.read(0, c.length), plain);
 
         auto calls = decryptCalls("playready_reader_decrypt");
+        // Each chunk's line names its own destination, as an int.
+        std::vector<int> chunkLines;
         for (auto &call : calls) {
+            if (calls.size() > 1) {
+                chunkLines.push_back(static_cast<int>(static_cast<intptr_t>(call.second)));
+            }
             call.second -= reinterpret_cast<uintptr_t>(out.reference());
         }
         EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(loggedNumbers("PRCryptoPlugin::operate - video, fd = "), chunkLines);
         for (const auto &call : swtrusted::journal()) {
             if (call.function == "playready_reader_decrypt") {
                 EXPECT_EQ(call.args[2], 1u);  // the record count, unchanged

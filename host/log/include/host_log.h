@@ -26,6 +26,9 @@ void setSink(Sink sink, void *user);
 // Lines below `priority` are dropped before formatting. Default: debug.
 void setMinPriority(int priority);
 int minPriority();
+// How many lines the minimum priority has dropped since the process began:
+// a caller that asks __android_log_is_loggable first sends none.
+unsigned long droppedLines();
 
 // While alive, records every line at or above `minPriority` instead of
 // writing it to the previous sink; restores sink and priority on

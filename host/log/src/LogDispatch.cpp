@@ -23,6 +23,8 @@ std::atomic<int> &minPriorityCell() {
     return cell;
 }
 
+std::atomic<unsigned long> gDroppedLines{0};
+
 // Held while a sink runs, so that a replaced sink (or an ended capture) is
 // never called afterwards. Sinks must therefore not log themselves.
 std::mutex gSinkMutex;
@@ -49,11 +51,14 @@ void setMinPriority(int priority) { minPriorityCell().store(priority, std::memor
 
 int minPriority() { return minPriorityCell().load(std::memory_order_relaxed); }
 
+unsigned long droppedLines() { return gDroppedLines.load(std::memory_order_relaxed); }
+
 }  // namespace hostlog
 
 extern "C" int __android_log_print(int prio, const char *tag, const char *fmt, ...) {
     // The filter comes first: dropped lines cost no formatting at all.
     if (prio < hostlog::minPriority() || prio > ANDROID_LOG_FATAL || fmt == nullptr) {
+        hostlog::gDroppedLines.fetch_add(1, std::memory_order_relaxed);
         return -EPERM;
     }
     char line[hostlog::kLineCapacity];

@@ -270,6 +270,10 @@ bool Mp4Input::attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
     return true;
 }
 
+std::string trackName(int number, const Track &track) {
+    return "track " + std::to_string(number) + " (" + track.codec + ")";
+}
+
 std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *error) {
     std::unique_ptr<Mp4Input> input(new Mp4Input());
     // A local path and nothing else: a name such as "concat:a|b" or
@@ -444,7 +448,8 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {
         const AVCodecParameters &codec = *mContext->streams[i]->codecpar;
         mTracks.push_back(Track{static_cast<int>(i), mimeOf(codec),
-                                codec.codec_type == AVMEDIA_TYPE_VIDEO});
+                                codec.codec_type == AVMEDIA_TYPE_VIDEO,
+                                avcodec_get_name(codec.codec_id)});
     }
     mDurations.reset(new PacketDurations(mTracks.size()));
     mScratch = av_packet_alloc();

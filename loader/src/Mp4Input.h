@@ -25,7 +25,11 @@ struct Track {
     int index;
     std::string mime;  // as the framework names it: video/avc, audio/mp4a-latm, ...
     bool video;
+    std::string codec;  // as the table and messages show it: libavcodec's h264, aac, ...
 };
+
+// "track N (codec)", as messages name a track.
+std::string trackName(int number, const Track &track);
 
 class Mp4Input {
 public:

@@ -44,7 +44,7 @@ std::string statusText(int32_t status) {
 PlaybackReport::PlaybackReport(const std::vector<Track> &tracks) {
     for (const Track &track : tracks) {
         TrackCounts counts;
-        counts.mime = track.mime;
+        counts.codec = track.codec;
         mTracks.push_back(counts);
     }
 }
@@ -133,7 +133,7 @@ void PlaybackReport::printProblems(FILE *out) const {
 
 void PlaybackReport::printSummary(FILE *out, double seconds) const {
     uint64_t totalBytes = 0;
-    std::fprintf(out, "%-5s %-18s %9s %12s %9s %10s %9s %9s %7s %10s\n", "track", "type",
+    std::fprintf(out, "%-5s %-18s %9s %12s %9s %10s %9s %9s %7s %10s\n", "track", "codec",
                  "samples", "bytes", "clear", "clear-lead", "secure", "normal", "failed",
                  "recovered");
     for (size_t i = 0; i < mTracks.size(); ++i) {
@@ -144,7 +144,7 @@ void PlaybackReport::printSummary(FILE *out, double seconds) const {
         std::fprintf(out,
                      "%-5zu %-18s %9" PRIu64 " %12" PRIu64 " %9" PRIu64 " %10" PRIu64 " %9" PRIu64
                      " %9" PRIu64 " %7" PRIu64 " %10" PRIu64 "\n",
-                     i, c.mime.c_str(), c.samples, c.bytes, c.clear - clearLead, clearLead,
+                     i, c.codec.c_str(), c.samples, c.bytes, c.clear - clearLead, clearLead,
                      c.secure, c.normal, c.failed, c.recoveries);
     }
     std::fprintf(out, "statuses:");

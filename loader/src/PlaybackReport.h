@@ -40,7 +40,7 @@ public:
 
 private:
     struct TrackCounts {
-        std::string mime;
+        std::string codec;
         uint64_t samples = 0;
         uint64_t bytes = 0;
         uint64_t clear = 0;

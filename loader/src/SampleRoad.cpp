@@ -16,7 +16,7 @@ SampleRoad::SampleRoad(Mp4Input &input, android::CryptoPlugin &plugin)
 }
 
 std::string SampleRoad::trackName(int track) const {
-    return "track " + std::to_string(track) + " (" + mInput.tracks()[track].mime + ")";
+    return prplay::trackName(track, mInput.tracks()[track]);
 }
 
 bool SampleRoad::admit(const AVPacket &packet, SampleEncryption *encryption, std::string *error) {

@@ -27,7 +27,7 @@ TrackCompleteness::TrackCompleteness(const Mp4Input &input)
     : mInput(input), mArrived(input.tracks().size()) {}
 
 std::string TrackCompleteness::trackName(int track) const {
-    return "track " + std::to_string(track) + " (" + mInput.tracks()[track].mime + ")";
+    return prplay::trackName(track, mInput.tracks()[track]);
 }
 
 bool TrackCompleteness::note(const AVPacket &packet, std::string *problem) {

@@ -38,7 +38,7 @@ SampleOutcome outcome(SampleOutcome::Kind kind, int32_t status = 0, std::string 
 }
 
 TEST(PlaybackReportTest, StatusesAreNamedNeverCounted) {
-    PlaybackReport report({Track{0, "video/avc", true}});
+    PlaybackReport report({Track{0, "video/avc", true, "h264"}});
     report.record(0, true, 10297, outcome(SampleOutcome::kDecrypted, 10297));
     report.record(0, true, 10387, outcome(SampleOutcome::kFailed, android::ERROR_DRM_DECRYPT));
     report.record(0, true, 10387, outcome(SampleOutcome::kFailed, android::ERROR_DRM_DECRYPT));
@@ -53,7 +53,7 @@ TEST(PlaybackReportTest, StatusesAreNamedNeverCounted) {
 }
 
 TEST(PlaybackReportTest, ProtectedTracksShowTheirClearLeadApart) {
-    PlaybackReport report({Track{0, "video/avc", true}, Track{1, "audio/mp4a-latm", false}});
+    PlaybackReport report({Track{0, "video/avc", true, "h264"}, Track{1, "audio/mp4a-latm", false, "aac"}});
     for (int i = 0; i < 3; ++i) {
         report.record(0, false, 100, outcome(SampleOutcome::kClear));
         report.record(1, false, 10, outcome(SampleOutcome::kClear));
@@ -82,7 +82,7 @@ TEST(PlaybackReportTest, ProtectedTracksShowTheirClearLeadApart) {
 // A track whose decrypted samples do not decode (a wrong key) is failed in
 // the table and its statuses, not "ok".
 TEST(PlaybackReportTest, SamplesThatDoNotDecodeShowAsFailed) {
-    PlaybackReport report({Track{0, "video/avc", true}, Track{1, "audio/mp4a-latm", false}});
+    PlaybackReport report({Track{0, "video/avc", true, "h264"}, Track{1, "audio/mp4a-latm", false, "aac"}});
     for (int i = 0; i < 4; ++i) {
         report.record(0, true, 100, outcome(SampleOutcome::kDecrypted, 100));
     }

@@ -4,7 +4,9 @@
 # With arguments, they go to the loader, for example (from the repository):
 #   bash scripts/run.sh --plugin build/host-release --key KID:KEY in.mp4 -o out.mp4
 # Without, it makes a CENC-protected demo file with ffmpeg, plays it and
-# checks every packet against the clear source.
+# checks every packet against the clear source; then packages the same
+# source as DASH and HLS under two keys (build/demo/pkg), the package the
+# README's first run lists and plays.
 set -euo pipefail
 # The build happens in the repository; prplay runs in the folder this was
 # started in, so that the paths given to it mean what they say there.
@@ -37,3 +39,16 @@ else
     echo "$demo/decrypted.mp4 differs from the clear source" >&2
     exit 1
 fi
+
+# The README's worked example: video and audio under keys of their own.
+rm -rf "$demo/pkg"
+streams=()
+for stream in video audio; do
+    label=VIDEO; [ "$stream" = audio ] && label=AUDIO
+    streams+=("in=$demo/clear.mp4,stream=$stream,init_segment=$demo/pkg/${stream}_init.mp4,segment_template=$demo/pkg/${stream}_\$Number\$.m4s,playlist_name=$stream.m3u8,hls_group_id=audio,hls_name=main,drm_label=$label")
+done
+shaka-packager "${streams[@]}" --enable_raw_key_encryption --protection_systems PlayReady \
+    --keys "label=VIDEO:key_id=00112233445566778899aabbccddeeff:key=3a2b1c0d4e5f60718293a4b5c6d7e8f9,label=AUDIO:key_id=ffeeddccbbaa99887766554433221100:key=9f8e7d6c5b4a39281706f5e4d3c2b1a0" \
+    --segment_duration 2 --mpd_output "$demo/pkg/manifest.mpd" \
+    --hls_master_playlist_output "$demo/pkg/manifest.m3u8" >/dev/null 2>&1
+echo "packaged $demo/clear.mp4 as DASH and HLS under two keys in $demo/pkg"

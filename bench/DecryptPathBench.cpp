@@ -16,14 +16,15 @@
 #include "PageBuffer.h"
 #include "Samples.h"
 #include "SecureOutput.h"
+#include "playready.h"
 
 namespace benchsupport {
 namespace {
 
 constexpr uint32_t kAudioSize = 48 * 1024;
-// One trusted video call takes at most 2048000 bytes; 2 MiB and the sizes
-// just above the limit go to it in two chunks.
-constexpr uint32_t kVideoCallLimit = 2048000;
+// One trusted video call takes at most PLAYREADY_ION_VIDEO_BUFFER bytes;
+// 2 MiB and the sizes just above the limit go to it in two chunks.
+constexpr uint32_t kVideoCallLimit = PLAYREADY_ION_VIDEO_BUFFER;
 constexpr uint32_t kSmallVideoSize = 16 * 1024;
 constexpr uint32_t kVideoSize = 2 * 1024 * 1024;
 constexpr uint32_t kJustAboveCall = kVideoCallLimit + 16;

@@ -15,19 +15,33 @@
 #include "ManifestFile.h"
 #include "ManifestPaths.h"
 #include "PsshBox.h"
+#include "playready_system_id.h"
 
 namespace prplay {
 
 namespace {
 
-constexpr char kPlayReadyUrn[] = "urn:uuid:9a04f079-9840-4286-ab92-e65be0885f95";
+// The scheme URI of a PlayReady ContentProtection: the system ID as a URN.
+std::string playReadyUrn() {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string urn = "urn:uuid:";
+    for (size_t i = 0; i < sizeof kPlayReadySystemId; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            urn += '-';
+        }
+        urn += kDigits[kPlayReadySystemId[i] >> 4];
+        urn += kDigits[kPlayReadySystemId[i] & 0xf];
+    }
+    return urn;
+}
 
 // The PlayReady header in the element's ContentProtection: the pssh box's
 // data, or the PlayReady object as it is.
 std::vector<unsigned char> playReadyData(const xmlNode *element) {
+    static const std::string urn = playReadyUrn();
     std::vector<unsigned char> data;
     for (const xmlNode *protection : children(element, "ContentProtection")) {
-        if (strcasecmp(attribute(protection, "schemeIdUri").c_str(), kPlayReadyUrn) != 0) {
+        if (strcasecmp(attribute(protection, "schemeIdUri").c_str(), urn.c_str()) != 0) {
             continue;
         }
         std::vector<unsigned char> box;

@@ -10,7 +10,7 @@
 
 namespace prplay {
 
-// The PlayReady system ID 9a04f079-9840-4286-ab92-e65be0885f95, big-endian.
+// The PlayReady system ID, big-endian, as createPlugin takes it.
 inline constexpr const unsigned char (&kPlayReadyUuid)[16] = kPlayReadySystemId;
 
 class PluginLibrary {

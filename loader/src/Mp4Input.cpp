@@ -11,61 +11,21 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/encryption_info.h>
 }
 
+#include "InputIo.h"
 #include "Mp4Boxes.h"
 #include "PositionalRead.h"
 #include "StreamWindow.h"
-#include "playready_system_id.h"
 
 namespace prplay {
 
 namespace {
 
-std::string mimeOf(const AVCodecParameters &codec) {
-    switch (codec.codec_id) {
-        case AV_CODEC_ID_H264: return "video/avc";
-        case AV_CODEC_ID_HEVC: return "video/hevc";
-        case AV_CODEC_ID_VP9: return "video/x-vnd.on2.vp9";
-        case AV_CODEC_ID_AV1: return "video/av01";
-        case AV_CODEC_ID_MPEG4: return "video/mp4v-es";
-        case AV_CODEC_ID_AAC: return "audio/mp4a-latm";
-        case AV_CODEC_ID_AC3: return "audio/ac3";
-        case AV_CODEC_ID_EAC3: return "audio/eac3";
-        case AV_CODEC_ID_OPUS: return "audio/opus";
-        default: break;
-    }
-    if (codec.codec_type == AVMEDIA_TYPE_VIDEO) return "video/unknown";
-    if (codec.codec_type == AVMEDIA_TYPE_AUDIO) return "audio/unknown";
-    return "application/octet-stream";
-}
-
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-// Calls `visit` with each encryption init record (a pssh box, with the key
-// IDs the track header declares) of each stream, until it returns true.
-template <typename Visit>
-void visitInitInfo(const AVFormatContext &context, Visit visit) {
-    for (unsigned i = 0; i < context.nb_streams; ++i) {
-        size_t size = 0;
-        const uint8_t *data =
-            av_stream_get_side_data(context.streams[i], AV_PKT_DATA_ENCRYPTION_INIT_INFO, &size);
-        AVEncryptionInitInfo *owned =
-            data != nullptr ? av_encryption_init_info_get_side_data(data, size) : nullptr;
-        bool done = false;
-        for (const AVEncryptionInitInfo *info = owned; info != nullptr && !done; info = info->next) {
-            done = visit(*info);
-        }
-        av_encryption_init_info_free(owned);
-        if (done) {
-            return;
-        }
-    }
 }
 
 // Whether a sample entry gave a stream what the muxer and the decode probe
@@ -95,170 +55,9 @@ bool sampleEntriesSuffice(const AVFormatContext &context) {
 
 }  // namespace
 
-// The bytes of an input held in memory, read through libavformat's I/O.
-struct Mp4Input::Memory {
-    const uint8_t *data;
-    size_t size;
-    size_t position = 0;
-};
-
-namespace {
-
-int readMemory(void *opaque, uint8_t *buffer, int size) {
-    auto *memory = static_cast<Mp4Input::Memory *>(opaque);
-    const size_t count = std::min(static_cast<size_t>(size), memory->size - memory->position);
-    if (count == 0) {
-        return AVERROR_EOF;
-    }
-    std::memcpy(buffer, memory->data + memory->position, count);
-    memory->position += count;
-    return static_cast<int>(count);
-}
-
-int64_t seekMemory(void *opaque, int64_t offset, int whence) {
-    auto *memory = static_cast<Mp4Input::Memory *>(opaque);
-    const int64_t size = static_cast<int64_t>(memory->size);
-    int64_t target = offset;
-    switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE: return size;
-        case SEEK_SET: break;
-        case SEEK_CUR: target += static_cast<int64_t>(memory->position); break;
-        case SEEK_END: target += size; break;
-        default: return AVERROR(EINVAL);
-    }
-    if (target < 0 || target > size) {
-        return AVERROR(EINVAL);
-    }
-    memory->position = static_cast<size_t>(target);
-    return target;
-}
-
-int readChain(void *opaque, uint8_t *buffer, int size) {
-    const int count = static_cast<FileChain *>(opaque)->read(buffer, size);
-    return count > 0 ? count : count == 0 ? AVERROR_EOF : AVERROR(EIO);
-}
-
-int readStream(void *opaque, uint8_t *buffer, int size) {
-    const int count = static_cast<StreamWindow *>(opaque)->read(buffer, size);
-    return count > 0 ? count : count == 0 ? AVERROR_EOF : AVERROR(EIO);
-}
-
-// A stream neither seeks nor knows its size.
-int64_t seekStream(void *, int64_t, int whence) {
-    return (whence & AVSEEK_SIZE) != 0 ? AVERROR(ENOSYS) : AVERROR(ESPIPE);
-}
-
-// Read front to back: the stream cannot seek, but knows its size, so that
-// an input that ends early is still told apart.
-int64_t seekChain(void *opaque, int64_t, int whence) {
-    return (whence & AVSEEK_SIZE) != 0 ? static_cast<FileChain *>(opaque)->size() : AVERROR(ESPIPE);
-}
-
-}  // namespace
-
-// A local file, read through libavformat's I/O.
-struct Mp4Input::LocalFile {
-    int fd;
-    uint64_t position = 0;  // of the next read
-    ~LocalFile() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
-
-namespace {
-
-// How much of a read of `size` bytes into `buffer` from file offset
-// `position` to ask for. Some processors' string copy (AMD's), which the
-// kernel copies reads with, is several times slower when the destination
-// lies 1 to 63 bytes past the source within a page. libavformat fills its
-// buffer from the same address each time, so a read that ends where the
-// next one starts at the buffer's own offset within a page makes every
-// later copy a fast one, for at most a page less in this read.
-size_t alignedReadLength(const uint8_t *buffer, uint64_t position, size_t size) {
-    constexpr size_t kPage = 4096;
-    if (size <= 2 * kPage) {
-        return size;
-    }
-    const uint64_t past = (position + size - reinterpret_cast<uintptr_t>(buffer)) % kPage;
-    return size - static_cast<size_t>(past);
-}
-
-int readLocalFile(void *opaque, uint8_t *buffer, int size) {
-    auto *file = static_cast<Mp4Input::LocalFile *>(opaque);
-    const size_t wanted = alignedReadLength(buffer, file->position, static_cast<size_t>(size));
-    ssize_t count;
-    do {
-        count = read(file->fd, buffer, wanted);
-    } while (count < 0 && errno == EINTR);
-    if (count > 0) {
-        file->position += static_cast<uint64_t>(count);
-    }
-    return count > 0 ? static_cast<int>(count) : count == 0 ? AVERROR_EOF : AVERROR(errno);
-}
-
-// The 64-bit calls keep offsets past 2 GiB right on 32-bit ARM.
-int64_t seekLocalFile(void *opaque, int64_t offset, int whence) {
-    auto *file = static_cast<Mp4Input::LocalFile *>(opaque);
-    if ((whence & AVSEEK_SIZE) != 0) {
-        struct stat64 info {};
-        return fstat64(file->fd, &info) == 0 ? info.st_size : AVERROR(errno);
-    }
-    const off64_t position = lseek64(file->fd, offset, whence & ~AVSEEK_FORCE);
-    if (position < 0) {
-        return AVERROR(errno);
-    }
-    file->position = static_cast<uint64_t>(position);
-    return position;
-}
-
-}  // namespace
-
-// What the demuxer reads: the input's own reads, each read's bytes readied
-// by the loader's walk of the boxes first.
-struct Mp4Input::Source {
-    void *opaque;
-    int (*read)(void *, uint8_t *, int);
-    int64_t (*seek)(void *, int64_t, int);
-    Mp4Samples *samples = nullptr;  // once the input's boxes were read
-    uint64_t position = 0;
-};
-
-namespace {
-
-int readSource(void *opaque, uint8_t *buffer, int size) {
-    auto *source = static_cast<Mp4Input::Source *>(opaque);
-    const int count = source->read(source->opaque, buffer, size);
-    if (count <= 0) {
-        return count;
-    }
-    if (source->samples != nullptr &&
-        !source->samples->expose(source->position, buffer, static_cast<size_t>(count))) {
-        return AVERROR_INVALIDDATA;
-    }
-    source->position += static_cast<uint64_t>(count);
-    return count;
-}
-
-int64_t seekSource(void *opaque, int64_t offset, int whence) {
-    auto *source = static_cast<Mp4Input::Source *>(opaque);
-    const int64_t result = source->seek(source->opaque, offset, whence);
-    if (result >= 0 && (whence & AVSEEK_SIZE) == 0) {
-        source->position = static_cast<uint64_t>(result);
-    }
-    return result;
-}
-
-// Large reads: a whole file takes a few hundred calls instead of tens of
-// thousands, and a seek inside the buffered MiB costs nothing.
-constexpr int kIoBufferSize = 1024 * 1024;
-
-}  // namespace
-
 bool Mp4Input::attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
                         int64_t (*seek)(void *, int64_t, int), int bufferSize) {
-    mSource.reset(new Source{opaque, read, seek});
+    mSource.reset(new DemuxerSource{opaque, read, seek});
     auto *buffer = static_cast<unsigned char *>(av_malloc(static_cast<size_t>(bufferSize)));
     mIo = buffer != nullptr ? avio_alloc_context(buffer, bufferSize, 0, mSource.get(), readSource,
                                                  nullptr, seekSource)
@@ -268,10 +67,6 @@ bool Mp4Input::attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
         return false;
     }
     return true;
-}
-
-std::string trackName(int number, const Track &track) {
-    return "track " + std::to_string(number) + " (" + track.codec + ")";
 }
 
 std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *error) {
@@ -327,7 +122,7 @@ std::unique_ptr<Mp4Input> Mp4Input::openMemory(const uint8_t *data, size_t size,
                                                std::string *error) {
     constexpr int kBufferSize = 4096;
     std::unique_ptr<Mp4Input> input(new Mp4Input());
-    input->mMemory.reset(new Memory{data, size});
+    input->mMemory.reset(new MemoryBytes{data, size});
     if (!input->attachIo(input->mMemory.get(), readMemory, seekMemory, kBufferSize)) {
         *error = "out of memory";
         return nullptr;
@@ -398,18 +193,8 @@ bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
     return mSamples != nullptr;
 }
 
-bool Mp4Input::start(const std::string &name, std::string *error) {
-    if (mChain == nullptr && mStream == nullptr) {
-        mFileSize = avio_size(mIo);
-        if (!checkBoxes(name, error) || !readOwnBoxes(name, error)) {
-            return false;
-        }
-        // Fragmented input is read front to back, as it streams, and the
-        // walk of its boxes keeps one step ahead of the demuxer's reads.
-        if (mSamples->fragmented()) {
-            mIo->seekable = 0;
-        }
-    }
+// The MP4 demuxer over mIo, with what it found of the tracks.
+bool Mp4Input::openDemuxer(const std::string &name, std::string *error) {
     mContext = avformat_alloc_context();
     if (mContext == nullptr) {
         *error = "out of memory";
@@ -437,6 +222,24 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
             return false;
         }
     }
+    return true;
+}
+
+bool Mp4Input::start(const std::string &name, std::string *error) {
+    if (mChain == nullptr && mStream == nullptr) {
+        mFileSize = avio_size(mIo);
+        if (!checkBoxes(name, error) || !readOwnBoxes(name, error)) {
+            return false;
+        }
+        // Fragmented input is read front to back, as it streams, and the
+        // walk of its boxes keeps one step ahead of the demuxer's reads.
+        if (mSamples->fragmented()) {
+            mIo->seekable = 0;
+        }
+    }
+    if (!openDemuxer(name, error)) {
+        return false;
+    }
     // The demuxer keeps a pixel aspect box on the stream; the muxer writes
     // one from the codec parameters.
     for (unsigned i = 0; i < mContext->nb_streams; ++i) {
@@ -445,12 +248,7 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
             stream.codecpar->sample_aspect_ratio = stream.sample_aspect_ratio;
         }
     }
-    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
-        const AVCodecParameters &codec = *mContext->streams[i]->codecpar;
-        mTracks.push_back(Track{static_cast<int>(i), mimeOf(codec),
-                                codec.codec_type == AVMEDIA_TYPE_VIDEO,
-                                avcodec_get_name(codec.codec_id)});
-    }
+    mTracks = describeTracks(*mContext);
     mDurations.reset(new PacketDurations(mTracks.size()));
     mScratch = av_packet_alloc();
     if (mScratch == nullptr) {
@@ -469,32 +267,6 @@ Mp4Input::~Mp4Input() {
         av_freep(&mIo->buffer);
     }
     avio_context_free(&mIo);
-}
-
-std::vector<uint8_t> Mp4Input::playReadyInitData() const {
-    std::vector<uint8_t> data;
-    visitInitInfo(*mContext, [&](const AVEncryptionInitInfo &info) {
-        if (info.system_id_size != 16 || std::memcmp(info.system_id, kPlayReadySystemId, 16) != 0 ||
-            info.data_size == 0) {
-            return false;
-        }
-        data.assign(info.data, info.data + info.data_size);
-        return true;
-    });
-    return data;
-}
-
-bool Mp4Input::firstKeyId(Bytes16 *kid) const {
-    bool found = false;
-    visitInitInfo(*mContext, [&](const AVEncryptionInitInfo &info) {
-        if (info.num_key_ids == 0 || info.key_id_size != 16) {
-            return false;
-        }
-        std::memcpy(kid->data(), info.key_ids[0], 16);
-        found = true;
-        return true;
-    });
-    return found;
 }
 
 bool Mp4Input::readPacket(AVPacket *packet, std::string *error) {

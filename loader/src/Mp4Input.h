@@ -21,6 +21,10 @@ struct AVPacket;
 
 namespace prplay {
 
+struct DemuxerSource;
+struct LocalFile;
+struct MemoryBytes;
+
 struct Track {
     int index;
     std::string mime;  // as the framework names it: video/avc, audio/mp4a-latm, ...
@@ -28,6 +32,8 @@ struct Track {
     std::string codec;  // as the table and messages show it: libavcodec's h264, aac, ...
 };
 
+// The demuxer's streams as tracks.
+std::vector<Track> describeTracks(const AVFormatContext &context);
 // "track N (codec)", as messages name a track.
 std::string trackName(int number, const Track &track);
 
@@ -70,15 +76,12 @@ public:
     // The file's own account of its samples: spans, the declared duration.
     const Mp4Samples &samples() const { return *mSamples; }
 
-    struct Memory;
-    struct LocalFile;
-    struct Source;
-
 private:
     Mp4Input() = default;
     bool attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
                   int64_t (*seek)(void *, int64_t, int), int bufferSize);
     bool start(const std::string &name, std::string *error);
+    bool openDemuxer(const std::string &name, std::string *error);
     bool startStream(const std::string &name, std::string *error);
     bool checkBoxes(const std::string &name, std::string *error);
     bool readOwnBoxes(const std::string &name, std::string *error);
@@ -88,9 +91,9 @@ private:
 
     AVFormatContext *mContext = nullptr;
     AVIOContext *mIo = nullptr;           // the input's bytes: from mFile, mMemory or mChain
-    std::unique_ptr<Source> mSource;      // between them and the demuxer
-    std::unique_ptr<LocalFile> mFile;     // a whole local file
-    std::unique_ptr<Memory> mMemory;      // the bytes of an input held in memory
+    std::unique_ptr<DemuxerSource> mSource;  // between them and the demuxer
+    std::unique_ptr<LocalFile> mFile;        // a whole local file
+    std::unique_ptr<MemoryBytes> mMemory;    // the bytes of an input held in memory
     std::unique_ptr<FileChain> mChain;  // or the pieces of files it is read from
     std::unique_ptr<StreamWindow> mStream;  // or a stream read once, over mFile
     ReadAt mReadAt;                      // the same bytes, read where they lie

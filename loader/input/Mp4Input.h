@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ContentKeys.h"
+#include "Bytes16.h"
 #include "CryptoAPI.h"
 #include "FileChain.h"
 #include "Mp4Samples.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ByteCursor.h"
-#include "ContentKeys.h"
+#include "Bytes16.h"
 #include "SampleEncryption.h"
 
 namespace prplay {

@@ -29,6 +29,57 @@ bool takesValue(const std::string &name) {
            name == "--representation" || name == "--period";
 }
 
+// One option that takes a value.
+bool takeValue(const std::string &name, const std::string &value, Options *out,
+               std::string *error) {
+    if (name == "--plugin") {
+        out->plugin = value;
+    } else if (name == "--key") {
+        out->keys.push_back(value);
+    } else if (name == "--keys-file") {
+        out->keysFiles.push_back(value);
+    } else if (name == "--init-data") {
+        out->initData = value;
+    } else if (name == "-o" || name == "--output") {
+        out->output = value;
+    } else if (name == "--representation") {
+        out->representations.push_back(value);
+    } else if (name == "--period") {
+        char *end = nullptr;
+        const unsigned long period = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || value[0] == '-' || period == 0 ||
+            period > 1000000) {
+            *error = "--period takes a Period's number, from 1: not " + value;
+            return false;
+        }
+        out->period = static_cast<unsigned>(period);
+    } else if (!priorityFromLetter(value, &out->minPriority)) {
+        *error = "bad log level: " + value;
+        return false;
+    }
+    return true;
+}
+
+// What the options ask for together must make one run.
+bool checkCombination(const Options &options, std::string *error) {
+    if (options.list) {
+        if (options.input.empty() || !options.output.empty()) {
+            *error = "--list takes a manifest and no -o";
+            return false;
+        }
+        return true;
+    }
+    if (options.plugin.empty()) {
+        *error = "--plugin is required";
+        return false;
+    }
+    if (options.input.empty() != options.output.empty()) {
+        *error = options.input.empty() ? "-o needs an input file" : "an input needs -o OUTPUT";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char *usage() {
@@ -98,9 +149,7 @@ bool parseOptions(int argc, char **argv, Options *out, std::string *error) {
             out->quiet |= name == "--quiet";
             out->sortSegments |= name == "--sort-segments";
             out->list |= name == "--list";
-            continue;
-        }
-        if (!takesValue(name)) {
+        } else if (!takesValue(name)) {
             if (name.rfind("-", 0) == 0 && name != "-") {
                 *error = "unknown argument: " + name;
                 return false;
@@ -110,55 +159,14 @@ bool parseOptions(int argc, char **argv, Options *out, std::string *error) {
             } else {
                 out->segments.push_back(name);
             }
-            continue;
-        }
-        if (i + 1 >= argc) {
+        } else if (i + 1 >= argc) {
             *error = name + " needs a value";
             return false;
-        }
-        const std::string value = argv[++i];
-        if (name == "--plugin") {
-            out->plugin = value;
-        } else if (name == "--key") {
-            out->keys.push_back(value);
-        } else if (name == "--keys-file") {
-            out->keysFiles.push_back(value);
-        } else if (name == "--init-data") {
-            out->initData = value;
-        } else if (name == "-o" || name == "--output") {
-            out->output = value;
-        } else if (name == "--representation") {
-            out->representations.push_back(value);
-        } else if (name == "--period") {
-            char *end = nullptr;
-            const unsigned long period = std::strtoul(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || value[0] == '-' || period == 0 ||
-                period > 1000000) {
-                *error = "--period takes a Period's number, from 1: not " + value;
-                return false;
-            }
-            out->period = static_cast<unsigned>(period);
-        } else if (!priorityFromLetter(value, &out->minPriority)) {
-            *error = "bad log level: " + value;
+        } else if (!takeValue(name, argv[++i], out, error)) {
             return false;
         }
     }
-    if (out->list) {
-        if (out->input.empty() || !out->output.empty()) {
-            *error = "--list takes a manifest and no -o";
-            return false;
-        }
-        return true;
-    }
-    if (out->plugin.empty()) {
-        *error = "--plugin is required";
-        return false;
-    }
-    if (out->input.empty() != out->output.empty()) {
-        *error = out->input.empty() ? "-o needs an input file" : "an input needs -o OUTPUT";
-        return false;
-    }
-    return true;
+    return checkCombination(*out, error);
 }
 
 }  // namespace prplay

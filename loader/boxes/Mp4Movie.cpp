@@ -162,28 +162,32 @@ private:
         return track().descriptions.empty() ? 0 : track().descriptions.front().scheme;
     }
 
+    // 'stsz', or its compact form 'stz2'.
+    bool readSampleSizes(const Mp4Box &box, SampleTables *tables) {
+        FullBox full = fullBox(mBuffer, box);
+        const bool compact = box.type == boxType("stz2");
+        const uint32_t constant = compact ? 0 : full.in.u32();
+        const uint32_t width = compact ? (full.in.u32() & 0xff) / 8 : 4;
+        tables->count = full.in.u32();
+        tables->constantSize = constant;
+        if (!full.in.ok()) {
+            return failBox(box);
+        }
+        // 4-bit fields are not whole bytes; no protected file uses them.
+        return constant != 0 ||
+               ((width == 1 || width == 2 || width == 4) &&
+                takeTable(full, tables->count, width, 1, &tables->sizes)) ||
+               failBox(box);
+    }
+
     bool tableChild(const Mp4Box &box) {
         SampleTables &tables = track().tables;
         switch (box.type) {
             case boxType("stsd"):
                 return readDescriptions(box);
             case boxType("stsz"):
-            case boxType("stz2"): {
-                FullBox full = fullBox(mBuffer, box);
-                const bool compact = box.type == boxType("stz2");
-                const uint32_t constant = compact ? 0 : full.in.u32();
-                const uint32_t width = compact ? (full.in.u32() & 0xff) / 8 : 4;
-                tables.count = full.in.u32();
-                tables.constantSize = constant;
-                if (!full.in.ok()) {
-                    return failBox(box);
-                }
-                // 4-bit fields are not whole bytes; no protected file uses them.
-                return constant != 0 ||
-                       ((width == 1 || width == 2 || width == 4) &&
-                        takeTable(full, tables.count, width, 1, &tables.sizes)) ||
-                       failBox(box);
-            }
+            case boxType("stz2"):
+                return readSampleSizes(box, &tables);
             case boxType("stco"):
             case boxType("co64"): {
                 FullBox full = fullBox(mBuffer, box);

@@ -205,6 +205,28 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
     return true;
 }
 
+// The payload of the mdat a moof's samples lie in: the one that follows it
+// in the same segment before another moof; 0 and 0 when there is none.
+bool Mp4Samples::findMdatAfter(const Mp4Box &moof, const InputPiece &piece, uint64_t *begin,
+                               uint64_t *end) {
+    const uint64_t pieceEnd = piece.start + piece.size;
+    Mp4Box next;
+    for (uint64_t at = moof.end(); at < pieceEnd; at = next.end()) {
+        if (!readBox(mRead, at, pieceEnd, &next)) {
+            return damaged(piece, at);
+        }
+        if (next.type == boxType("mdat")) {
+            *begin = next.payload();
+            *end = next.end();
+            return true;
+        }
+        if (next.type == boxType("moof")) {
+            return true;
+        }
+    }
+    return true;
+}
+
 bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
     mFragmented = true;
     if (box.size > kMaxHeaderBox) {
@@ -212,23 +234,10 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
                  " bytes, more than prplay reads";
         return false;
     }
-    // The mdat its samples lie in follows it in the same segment.
-    const uint64_t pieceEnd = piece.start + piece.size;
     uint64_t mdatBegin = 0;
     uint64_t mdatEnd = 0;
-    Mp4Box next;
-    for (uint64_t at = box.end(); at < pieceEnd; at = next.end()) {
-        if (!readBox(mRead, at, pieceEnd, &next)) {
-            return damaged(piece, at);
-        }
-        if (next.type == boxType("mdat")) {
-            mdatBegin = next.payload();
-            mdatEnd = next.end();
-            break;
-        }
-        if (next.type == boxType("moof")) {
-            break;
-        }
+    if (!findMdatAfter(box, piece, &mdatBegin, &mdatEnd)) {
+        return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(box.size));
     Fragment fragment;

@@ -102,6 +102,8 @@ private:
     bool damaged(const InputPiece &piece, uint64_t offset);
     bool readMovieBox(const Mp4Box &box, const InputPiece &piece);
     bool readFragmentBox(const Mp4Box &box, const InputPiece &piece);
+    bool findMdatAfter(const Mp4Box &moof, const InputPiece &piece, uint64_t *begin,
+                       uint64_t *end);
     bool nextRecord(TrackState &track, SampleRecord *record, std::string *problem);
     const InputPiece &pieceAt(uint64_t offset);
     std::string where(const InputPiece &piece, uint64_t offset) const;

@@ -115,6 +115,43 @@ bool playReadyKey(const std::string &line, std::vector<unsigned char> *initData)
     return decodeBase64(uri.substr(comma + 7), initData);
 }
 
+// The init segment an EXT-X-MAP line names, with its byte range.
+bool mapPiece(const MediaContext &context, const std::string &base, const std::string &line,
+              const std::string &where, FilePiece *piece, std::string *error) {
+    std::map<std::string, std::string> map = attributes(line);
+    uint64_t next = 0;
+    if (!resolveReference(context.root, base, map["URI"], where + " EXT-X-MAP URI", &piece->path,
+                          error)) {
+        return false;
+    }
+    if (!map["BYTERANGE"].empty() && !byteRange(map["BYTERANGE"], &next, piece)) {
+        *error = where + ": bad EXT-X-MAP BYTERANGE \"" + map["BYTERANGE"] + "\"";
+        return false;
+    }
+    return true;
+}
+
+// The media segment a URI line names, with the byte range before it;
+// `next` is where a range without an offset starts.
+bool segmentPiece(const MediaContext &context, const std::string &base, const std::string &line,
+                  const std::string &range, const std::string &where, uint64_t *next,
+                  FilePiece *piece, std::string *error) {
+    if (!resolveReference(context.root, base, line, where + " segment", &piece->path, error)) {
+        return false;
+    }
+    if (!range.empty() && !byteRange(range, next, piece)) {
+        *error = where + ": bad EXT-X-BYTERANGE \"" + range + "\"";
+        return false;
+    }
+    if (*context.segmentsLeft == 0) {
+        *error = context.path + ": the playlists name more than " + std::to_string(kMaxSegments) +
+                 " segments in all";
+        return false;
+    }
+    --*context.segmentsLeft;
+    return true;
+}
+
 bool mediaSegments(const MediaContext &context, Representation *out, std::string *error) {
     Lines lines;
     if (!lines.open(context.path, error)) {
@@ -128,15 +165,11 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
         const std::string where = context.path + " line " + std::to_string(lines.number());
         FilePiece piece;
         if (startsWith(line, "#EXT-X-MAP:")) {
-            std::map<std::string, std::string> map = attributes(line);
-            uint64_t mapNext = 0;
-            if (mapped || !resolveReference(context.root, base, map["URI"], where + " EXT-X-MAP URI",
-                                            &piece.path, error) ||
-                (!map["BYTERANGE"].empty() && !byteRange(map["BYTERANGE"], &mapNext, &piece))) {
-                *error = mapped            ? where + ": a second EXT-X-MAP is not played"
-                         : error->empty() ? where + ": bad EXT-X-MAP BYTERANGE \"" +
-                                                 map["BYTERANGE"] + "\""
-                                          : *error;
+            if (mapped) {
+                *error = where + ": a second EXT-X-MAP is not played";
+                return false;
+            }
+            if (!mapPiece(context, base, line, where, &piece, error)) {
                 return false;
             }
             mapped = true;
@@ -149,18 +182,10 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
         } else if (startsWith(line, "#EXT-X-BYTERANGE:")) {
             range = line.substr(17);
         } else if (!line.empty() && line[0] != '#') {
-            if (!resolveReference(context.root, base, line, where + " segment", &piece.path, error) ||
-                (!range.empty() && !byteRange(range, &next, &piece))) {
-                *error = error->empty() ? where + ": bad EXT-X-BYTERANGE \"" + range + "\"" : *error;
+            if (!segmentPiece(context, base, line, range, where, &next, &piece, error)) {
                 return false;
             }
             range.clear();
-            if (*context.segmentsLeft == 0) {
-                *error = context.path + ": the playlists name more than " +
-                         std::to_string(kMaxSegments) + " segments in all";
-                return false;
-            }
-            --*context.segmentsLeft;
             out->pieces.push_back(piece);
         }
     }

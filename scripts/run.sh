@@ -12,8 +12,10 @@ set -euo pipefail
 # started in, so that the paths given to it mean what they say there.
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# The build's own lines go to stderr: prplay's output stays alone on
+# stdout, for a caller that keeps it.
 (cd "$root" && cmake --preset host-release >/dev/null &&
-    cmake --build --preset host-release -j "$(nproc)" --target prplay prcryptoplugin)
+    cmake --build --preset host-release -j "$(nproc)" --target prplay prcryptoplugin >&2)
 
 prplay=$root/build/host-release/loader/prplay
 if [ $# -gt 0 ]; then

@@ -5,6 +5,7 @@
 
 #include "ExitCodes.h"
 #include "Manifest.h"
+#include "ManifestFile.h"
 #include "NaturalOrder.h"
 #include "RepresentationList.h"
 
@@ -84,6 +85,9 @@ int planInputs(const Options &options, std::vector<PlannedStream> *streams,
 
 bool listRepresentations(const Options &options, FILE *out, std::string *error) {
     std::vector<Representation> all;
+    if (!checkRegularFile(options.input, error)) {
+        return false;
+    }
     if (!isManifest(options.input)) {
         *error = options.input + " is not a DASH MPD or HLS playlist";
         return false;

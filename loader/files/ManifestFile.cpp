@@ -58,6 +58,16 @@ std::string fileKind(mode_t mode) {
     return "not a regular file";
 }
 
+bool checkRegularFile(const std::string &path, std::string *error) {
+    struct stat info {};
+    const int fd = openRegular(path, &info, error);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 bool readManifestFile(const std::string &path, std::string *bytes, std::string *error) {
     struct stat info {};
     const int fd = openRegular(path, &info, error);

@@ -18,6 +18,10 @@ constexpr size_t kMaxManifestBytes = 16 << 20;
 // kMaxManifestBytes.
 bool readManifestFile(const std::string &path, std::string *bytes, std::string *error);
 
+// Whether `path` opens as a regular file; false with the message that
+// reading it would give (missing, not a regular file).
+bool checkRegularFile(const std::string &path, std::string *error);
+
 // The first `size` bytes of a regular file; empty for anything else.
 std::string fileHead(const std::string &path, size_t size);
 

@@ -205,6 +205,11 @@ listed dash-lead0/manifest.mpd 0 video "$vkid" cenc yes
 listed dash-lead0/manifest.mpd 1 audio "$akid" cenc yes
 listed hls-lead0/video.m3u8 video.m3u8 video "$vkid" manifest yes
 listed scheme-cbcs/manifest.mpd 0 audio "no: cbcs is not played"
+status=0
+"${prplay[@]}" --list dash-lead0/missing.mpd >/dev/null 2>stderr.txt || status=$?
+if [ "$status" -ne 1 ] || ! grep -qF "cannot open dash-lead0/missing.mpd: No such file" stderr.txt; then
+    echo "--list of a missing manifest: expected exit 1 and \"cannot open\", got $status:"; cat stderr.txt; exit 1
+fi
 echo "--list names each representation's kind, scheme, key ID and whether it plays"
 
 # An MPD of two Periods: not played as one; --period N plays one of them.

@@ -179,6 +179,24 @@ Edit cutAtSample(bool inside) {
     };
 }
 
+// Cuts a progressive file right before the sample that lies last in it,
+// its mdat made to end there too: every box holds together, and the last
+// sample the tables declare is simply not in the input.
+Edit cutBeforeLastSample() {
+    return [](Mp4Bytes &file, const std::vector<SamplePlace> &places) {
+        Mp4Box mdat;
+        if (places.empty() || !findBox(file, {"mdat"}, &mdat)) return false;
+        const auto last = std::max_element(
+            places.begin(), places.end(),
+            [](const SamplePlace &a, const SamplePlace &b) { return a.pos < b.pos; });
+        const auto cut = static_cast<size_t>(last->pos);
+        if (mdat.offset + 8 > cut || cut - mdat.offset > UINT32_MAX) return false;
+        file.resize(cut);
+        writeBig32(file, mdat.offset, static_cast<uint32_t>(cut - mdat.offset));
+        return true;
+    };
+}
+
 Edit cutBeforeFragment(size_t nth) {
     return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
         Mp4Box moof;
@@ -391,6 +409,8 @@ std::vector<Case> cases() {
          "crafted.mp4: the mdat box at byte"},
         {"cut inside a sample", false, cutAtSample(true), prplay::kExitFileError,
          "bytes, but the file ends"},
+        {"the last sample cut away, its mdat fitted", false, cutBeforeLastSample(),
+         prplay::kExitFileError, "the input ends after"},
         {"cut at a sample boundary, fragmented", true, cutAtSample(false),
          prplay::kExitFileError, "crafted.mp4: the mdat box at byte"},
         {"cut inside a sample, fragmented", true, cutAtSample(true), prplay::kExitFileError,

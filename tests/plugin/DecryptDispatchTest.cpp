@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DecryptDispatchFixture.h"
+#include "HeapUse.h"
 
 namespace testdata {
 namespace {
@@ -90,6 +91,34 @@ TEST_P(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {
         EXPECT_EQ(decrypt(*plugin, true, kKid.data(), layout, src.data(), out.reference()), 505);
         EXPECT_EQ(out.read(0, 505), plain);
     }
+}
+
+// Each recovery frees its copy of the saved header: a long stream may lose
+// its session many times.
+TEST_P(DecryptDispatchTest, RecoveriesHoldNoHeaderCopies) {
+    auto plugin = makeBoundPlugin();
+    const SubSamples layout = {{5, 500}};
+    const Bytes src(505, 1);
+    SecureBuffer out(505);
+    constexpr int kRecoveries = 400;
+    const auto recover = [&] {
+        // A sample binds the key; the session is lost; the next sample
+        // finds it lost and reopens it.
+        ASSERT_EQ(decrypt(*plugin, true, kKid.data(), layout, src.data(), out.reference()), 505);
+        swtrusted::markContextsLost(1);
+        ASSERT_EQ(decrypt(*plugin, true, kKid.data(), layout, src.data(), out.reference()), 0);
+        swtrusted::clearJournal();
+        log.clear();
+    };
+    recover();
+    const size_t before = heapBytesInUse();
+    for (int i = 0; i < kRecoveries; ++i) {
+        recover();
+    }
+    const size_t after = heapBytesInUse();
+    // A header copy left each time would hold kRecoveries x its bytes.
+    EXPECT_LT(after > before ? after - before : 0,
+              kRecoveries * wrmHeader("4.0.0.0", kKid).size() / 10);
 }
 
 // Negative statuses are returned unchanged; positive ones, which the

@@ -12,7 +12,12 @@ BEGIN {
     failures = 0
 }
 
-# Context lines come before the header.
+# Each file (prbench's, prbench_alone's) has context lines before its
+# header.
+FNR == 1 {
+    inData = 0
+}
+
 /^name,/ {
     inData = 1
     next
@@ -153,10 +158,46 @@ function videoRow(label, shape) {
     rateRow(label, "BM_VideoPlugin/" shape, "BM_VideoCipher/" shape, 0.95)
 }
 
+# The plugin alone (prbench_alone): its time for a 16-byte sample of one
+# path, compiled out, against an absolute limit.
+function aloneName(path, variant, bytes, subsamples) {
+    return "BM_PluginAlone/" path "_" variant "/bytes:" bytes "/subsamples:" subsamples
+}
+
+# What 63 more subsamples cost over a 1 KiB sample, per subsample.
+function subsampleRow(label, path, limit,    one, many, cost, low, high, k, count, value, range) {
+    one = aloneName(path, "compiled_out", 1024, 1)
+    many = aloneName(path, "compiled_out", 1024, 64)
+    if (missing(one) || missing(many)) {
+        line(label, "-", "-", "-", "-", "-")
+        return
+    }
+    cost = (cpu[many] - cpu[one]) / 63
+    count = repetitions[one] < repetitions[many] ? repetitions[one] : repetitions[many]
+    range = "-"
+    if (count >= 2) {
+        for (k = 1; k <= count; k++) {
+            value = (repCpu[many, k] - repCpu[one, k]) / 63
+            if (k == 1 || value < low) low = value
+            if (k == 1 || value > high) high = value
+        }
+        range = sprintf("%.2f-%.2f ns", low, high)
+    }
+    line(label, sprintf("%.2f ns", cost), sprintf("%d ns", limit), "-", sprintf("<=%d ns", limit),
+         cost <= limit ? "yes" : "NO", range)
+}
+
+function aloneRows(path, label) {
+    limitRow(label " 16 B sample, compiled out", aloneName(path, "compiled_out", 16, 1), 60)
+    subsampleRow(label " per extra subsample", path, 3)
+    timeRow(label " 16 B sample, filtered", aloneName(path, "filtered", 16, 1),
+            aloneName(path, "compiled_out", 16, 1), 1.1)
+}
+
 function allocationRow(    name, worst) {
     worst = 0
     for (name in allocs) {
-        if (name ~ /Plugin|SampleOverhead/ && allocs[name] > worst) {
+        if (name ~ /Plugin|SampleOverhead|PluginAlone/ && allocs[name] > worst) {
             worst = allocs[name]
         }
     }
@@ -232,6 +273,11 @@ END {
     limitRow("16 B sample, compiled out", "BM_SampleOverhead/compiled_out", 100)
     timeRow("16 B sample, filtered", "BM_SampleOverhead/filtered", "BM_SampleOverhead/compiled_out", 1.1)
     timeRow("16 B sample, null sink", "BM_SampleOverhead/null_sink", "BM_SampleOverhead/compiled_out", 0)
+    print ""
+    line("the plugin alone (instant trusted side)", "plugin", "limit", "ratio", "goal", "met?", "spread")
+    aloneRows("audio", "audio")
+    aloneRows("video", "secure video")
+    aloneRows("copy", "secure copy")
     allocationRow()
     scalingTable()
     for (name in failed) {

@@ -39,6 +39,9 @@ function(pr_add_plugin_library name)
     PUBLIC ${PROJECT_SOURCE_DIR}/plugin
     PRIVATE ${PROJECT_SOURCE_DIR}/util ${PROJECT_SOURCE_DIR}/session)
   target_compile_definitions(${name} PRIVATE PR_LOG_VERBOSE=$<BOOL:${arg_VERBOSE_LINES}>)
+  # The plugin's own calls never go to another library's definition: they
+  # may be direct and inlined instead of going through the PLT.
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)

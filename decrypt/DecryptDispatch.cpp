@@ -34,7 +34,7 @@ int32_t PRCryptoPlugin::decrypt(bool secure, const uint8_t key[16], const uint8_
                                 const SubSample *subSamples, uint32_t numSubSamples, void *dst,
                                 AString * /*errorDetailMsg*/) {
     pthread_mutex_lock(&mLock);
-    refreshVerboseLoggable();
+    refreshVerboseLoggableEvery(&mSamplesUntilLevelCheck);
     PR_LOGV("PRCryptoPlugin::decrypt, secure = %d, mode = %d", secure ? 1 : 0,
             static_cast<int>(mode));
     mSecure = secure ? 1 : 0;
@@ -74,9 +74,11 @@ int32_t PRCryptoPlugin::routeSample(const uint8_t *src, void *dst, SampleSums su
                 static_cast<int>(mIsClearVideo));
         return 0;
     }
-    PR_LOGV("PRCryptoPlugin::decrypt, start copy clear video data to secure buffer, ES-18134 enc_len = %d, isClearVideo = %d",
-            static_cast<int>(sums.encLen), static_cast<int>(mIsClearVideo));
-    PR_LOGV("PRCryptoPlugin::decrypt, call Content_Protection_Copy");
+    if (verboseLogging()) {
+        PR_LOGV("PRCryptoPlugin::decrypt, start copy clear video data to secure buffer, ES-18134 enc_len = %d, isClearVideo = %d",
+                static_cast<int>(sums.encLen), static_cast<int>(mIsClearVideo));
+        PR_LOGV("PRCryptoPlugin::decrypt, call Content_Protection_Copy");
+    }
     uint32_t copyStatus = 0;
     const int32_t copied =
         Content_Protection_Copy(mAppContextId, src, sums.srcLen, dst, 0, &copyStatus, 0);

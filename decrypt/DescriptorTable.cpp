@@ -26,6 +26,42 @@ uint64_t readLittleEndian64(const uint8_t *bytes) {
     return value;
 }
 
+// The verbose lines of a PlayReady sample: its IV, the record's IV bytes,
+// the key ID as given and in the trusted side's order.
+void logPlayReadySample(const uint8_t *iv, const uint8_t *key, const uint8_t *recordIv,
+                        const uint8_t *kid) {
+    PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption");
+    PR_LOGV("iv[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", iv[0], iv[1], iv[2], iv[3], iv[4],
+            iv[5], iv[6], iv[7], iv[8], iv[9], iv[10], iv[11], iv[12], iv[13], iv[14], iv[15]);
+    PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption");
+    PR_LOGV("iv_temp[0-7] = 0X%x%x%x%x%x%x%x%x", iv[0], iv[1], iv[2], iv[3], iv[4], iv[5], iv[6],
+            iv[7]);
+    PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption, iVet = %llu",
+            static_cast<unsigned long long>(readLittleEndian64(recordIv)));
+
+    if (key != nullptr) {
+        PR_LOGV("key[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", key[0], key[1], key[2], key[3],
+                key[4], key[5], key[6], key[7], key[8], key[9], key[10], key[11], key[12],
+                key[13], key[14], key[15]);
+    }
+    PR_LOGV("kid[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", kid[0], kid[1], kid[2], kid[3],
+            kid[4], kid[5], kid[6], kid[7], kid[8], kid[9], kid[10], kid[11], kid[12],
+            kid[13], kid[14], kid[15]);
+}
+
+// A line per subsample with the sums so far, as the table is written;
+// apart from the loop that writes it, which then calls nothing.
+void logRunningSums(const CryptoPlugin::SubSample *subSamples, uint32_t numSubSamples) {
+    uint32_t total = 0;
+    uint32_t enc = 0;
+    for (uint32_t i = 0; i < numSubSamples; ++i) {
+        total += subSamples[i].mNumBytesOfClearData + subSamples[i].mNumBytesOfEncryptedData;
+        enc += subSamples[i].mNumBytesOfEncryptedData;
+        PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption, src_len = %d, enc_len = %d",
+                static_cast<int>(total), static_cast<int>(enc));
+    }
+}
+
 bool isPlayReadyMode(CryptoPlugin::Mode mode) {
     return static_cast<uint32_t>(mode) <= CryptoPlugin::kMode_AES_CTR;
 }
@@ -45,28 +81,16 @@ PRCryptoPlugin::SampleSums PRCryptoPlugin::buildDescriptors(Mode mode, const uin
         return sums;
     }
 
-    PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption");
-    PR_LOGV("iv[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", iv[0], iv[1], iv[2], iv[3], iv[4],
-            iv[5], iv[6], iv[7], iv[8], iv[9], iv[10], iv[11], iv[12], iv[13], iv[14], iv[15]);
-    PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption");
-    PR_LOGV("iv_temp[0-7] = 0X%x%x%x%x%x%x%x%x", iv[0], iv[1], iv[2], iv[3], iv[4], iv[5], iv[6],
-            iv[7]);
-    // The record carries IV bytes 0 to 7 only; 8 to 15 are logged above.
+    // The record carries IV bytes 0 to 7 only; 8 to 15 are only logged.
     memcpy(mIv, iv, sizeof(mIv));
-    PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption, iVet = %llu",
-            static_cast<unsigned long long>(readLittleEndian64(mIv)));
-
     if (key != nullptr) {
-        PR_LOGV("key[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", key[0], key[1], key[2], key[3],
-                key[4], key[5], key[6], key[7], key[8], key[9], key[10], key[11], key[12],
-                key[13], key[14], key[15]);
         toGuidByteOrder(key, mKid);
     } else {
         memset(mKid, 0, sizeof(mKid));
     }
-    PR_LOGV("kid[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", mKid[0], mKid[1], mKid[2], mKid[3],
-            mKid[4], mKid[5], mKid[6], mKid[7], mKid[8], mKid[9], mKid[10], mKid[11], mKid[12],
-            mKid[13], mKid[14], mKid[15]);
+    if (verboseLogging()) {
+        logPlayReadySample(iv, key, mIv, mKid);
+    }
     if (!isKidValid(mKid)) {
         mIsClearVideo = 1;  // sticky until the next open
     }
@@ -99,10 +123,9 @@ PRCryptoPlugin::SampleSums PRCryptoPlugin::writeDescriptors(const SubSample *sub
 
         total += clear + encrypted;
         enc += encrypted;
-        if (!isWmdrm) {
-            PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption, src_len = %d, enc_len = %d",
-                    static_cast<int>(total), static_cast<int>(enc));
-        }
+    }
+    if (!isWmdrm && verboseLogging()) {
+        logRunningSums(subSamples, numSubSamples);
     }
     return {total, enc};
 }

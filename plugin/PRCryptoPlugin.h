@@ -132,6 +132,7 @@ private:
     uint32_t mDescriptorCount;
     uint8_t mIv[8];
     uint8_t mKid[16];
+    uint32_t mSamplesUntilLevelCheck;  // decrypt calls before the logger is asked again
 };
 
 }  // namespace android

@@ -22,7 +22,7 @@ esac
 
 build=${PR_BENCH_BUILD_DIR:-build/bench}
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target prbench
+cmake --build "$build" -j "$(nproc)" --target prbench prbench_alone
 
 if [ "$mode" = smoke ]; then
     run_args=(--benchmark_min_time=0.01)
@@ -36,7 +36,11 @@ fi
 results="$build/results.csv"
 "$build/bench/prbench" "${run_args[@]}" \
     --benchmark_out="$results" --benchmark_out_format=csv
+# The plugin alone, over a trusted side that answers at once.
+alone="$build/alone.csv"
+"$build/bench/prbench_alone" "${run_args[@]}" \
+    --benchmark_out="$alone" --benchmark_out_format=csv
 
 echo
 echo "=== bench.sh: $mode run on $(nproc) CPUs (ratios from this run; absolute numbers are noise)"
-awk -f bench/ratio_table.awk "$results"
+awk -f bench/ratio_table.awk "$results" "$alone"

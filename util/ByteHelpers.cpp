@@ -22,12 +22,11 @@ bool PRCryptoPlugin::isKidValid(const uint8_t *kid) {
     if (kid == nullptr) {
         return false;
     }
-    for (int i = 0; i < 16; ++i) {
-        if (kid[i] != 0) {
-            return true;
-        }
-    }
-    return false;
+    // Two 8-byte words: a zero key ID, which every clear-video sample
+    // carries, is told in two loads instead of sixteen.
+    uint64_t words[2];
+    memcpy(words, kid, sizeof(words));
+    return (words[0] | words[1]) != 0;
 }
 
 uint64_t PRCryptoPlugin::convertToNativeIv(const uint8_t *iv) {

@@ -18,10 +18,10 @@ namespace android {
 
 constexpr const char kLogTag[] = "pr_crypto_plugin";
 
-// Whether the logger writes verbose lines under kLogTag, asked once per
-// sample: a filtered verbose line then costs neither its arguments nor a
-// call into the logger. A cache of the logger's setting, shared by all
-// plugins; true until first asked.
+// Whether the logger writes verbose lines under kLogTag, asked once in
+// kSamplesPerLevelCheck samples: a filtered verbose line then costs
+// neither its arguments nor a call into the logger. A cache of the
+// logger's setting, shared by all plugins; true until first asked.
 extern std::atomic<bool> gVerboseLoggable;
 void askVerboseLoggable();
 
@@ -32,8 +32,22 @@ inline void refreshVerboseLoggable() {
     }
 }
 
+// Samples asked for the logger's level once in so many: a change of level
+// shows within a fraction of a second of media, and the question, a call
+// into the logger, costs next to nothing per sample.
+constexpr uint32_t kSamplesPerLevelCheck = 16;
+
+// The per-sample form, over one plugin's countdown.
+inline void refreshVerboseLoggableEvery(uint32_t *samplesUntilCheck) {
+    if (PR_LOG_VERBOSE && (*samplesUntilCheck)-- == 0) {
+        *samplesUntilCheck = kSamplesPerLevelCheck - 1;
+        askVerboseLoggable();
+    }
+}
+
+// Expected false: the lines' calls are laid out away from the sample path.
 inline bool verboseLogging() {
-    return PR_LOG_VERBOSE && gVerboseLoggable.load(std::memory_order_relaxed);
+    return __builtin_expect(PR_LOG_VERBOSE && gVerboseLoggable.load(std::memory_order_relaxed), 0);
 }
 
 // Arguments for "%ld" and "%lx" that print a 32-bit value the same way on

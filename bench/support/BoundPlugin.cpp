@@ -2,8 +2,8 @@
 
 #include "AllocationCounter.h"
 #include "InitData.h"
+#include "TrustedSide.h"
 #include "playready_system_id.h"
-#include "trusted_client_control.h"
 
 namespace benchsupport {
 
@@ -21,10 +21,7 @@ BoundPlugin::BoundPlugin(PluginVariant variant, ClientSetup setup) {
         mError = std::string("cannot load the ") + variantName(variant) + " plugin: " + loadError;
         return;
     }
-    if (setup == ClientSetup::kReset) {
-        swtrusted::reset();
-        swtrusted::addLicence(testdata::guidOrder(kKid), kKey);
-    }
+    prepareTrustedSide(setup);
     const testdata::Bytes header = testdata::wrmHeader("4.0.0.0", kKid);
     const uint64_t allocationsBefore = allocationCount();
     const android::status_t status = factory->createPlugin(
@@ -40,12 +37,12 @@ BoundPlugin::BoundPlugin(PluginVariant variant, ClientSetup setup) {
         mError = "the allocation counter misses the plugin's allocations";
         return;
     }
-    swtrusted::setJournalEnabled(false);
+    settleTrustedSide();
 }
 
 BoundPlugin::~BoundPlugin() {
     delete mPlugin;
-    swtrusted::clearForcedStatuses();
+    releaseTrustedSide();
 }
 
 }  // namespace benchsupport

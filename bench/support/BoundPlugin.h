@@ -1,8 +1,7 @@
-// A freshly reset software client holding the benchmark licence, and a
-// plugin of one variant created through its factory and bound to the key
-// by a PlayReady header, as for a protected stream. The client's journal
-// is off, so that the decrypt path allocates nothing. Several plugins (one
-// per stream, each with a session of its own) share the client when all
+// A plugin of one variant created through its factory and bound to the
+// key by a PlayReady header, as for a protected stream, over the trusted
+// side the executable links (TrustedSide.h). Several plugins (one per
+// stream, each with a session of its own) share the trusted side when all
 // but the first keep it as it is.
 #pragma once
 
@@ -13,13 +12,9 @@
 #include "CryptoAPI.h"
 #include "PluginLibrary.h"
 #include "Samples.h"
+#include "TrustedSide.h"
 
 namespace benchsupport {
-
-enum class ClientSetup {
-    kReset,  // a fresh client holding the benchmark licence
-    kKeep,   // the client as an earlier BoundPlugin left it
-};
 
 class BoundPlugin {
 public:
@@ -31,9 +26,11 @@ public:
     // Empty when the plugin is ready; otherwise why it is not.
     const std::string &error() const { return mError; }
 
-    // One AES-CTR sample with the benchmark key ID and IV.
-    int32_t decrypt(bool secure, const Layout &layout, const void *src, void *dst) {
-        return mPlugin->decrypt(secure, kKid.data(), kIv, android::CryptoPlugin::kMode_AES_CTR,
+    // One AES-CTR sample with the benchmark key ID and IV; `key` null: a
+    // sample of a stream that carries clear video.
+    int32_t decrypt(bool secure, const Layout &layout, const void *src, void *dst,
+                    const uint8_t *key = kKid.data()) {
+        return mPlugin->decrypt(secure, key, kIv, android::CryptoPlugin::kMode_AES_CTR,
                                 kNoPattern, src, layout.data(),
                                 static_cast<uint32_t>(layout.size()), dst, nullptr);
     }

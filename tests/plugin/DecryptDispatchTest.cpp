@@ -26,19 +26,39 @@ TEST_P(DecryptDispatchTest, ClearSampleForNormalMemoryIsCopied) {
     expectUnlocked(*plugin);
 }
 
-TEST_P(DecryptDispatchTest, VerboseLinesFollowTheLoggersLevelPerSample) {
+// The plugin asks the logger's level once in 16 samples: a change shows
+// within that many, and in between the plugin sends nothing the logger
+// would drop.
+TEST_P(DecryptDispatchTest, VerboseLinesFollowTheLoggersLevelWithinSixteenSamples) {
+    constexpr int kSamplesPerLevelCheck = 16;
     auto plugin = makeBoundPlugin();
     const Bytes src(16, 1);
     Bytes dst(16);
+    const auto play = [&](int samples) {
+        for (int i = 0; i < samples; ++i) {
+            decrypt(*plugin, false, kKid.data(), {{16, 0}}, src.data(), dst.data());
+        }
+    };
+    const char kLine[] = "PRCryptoPlugin::decrypt, secure = 0, mode = 1";
     hostlog::setMinPriority(ANDROID_LOG_DEBUG);
-    // The plugin asks the level and sends nothing: the logger drops none.
     const unsigned long dropped = hostlog::droppedLines();
-    decrypt(*plugin, false, kKid.data(), {{16, 0}}, src.data(), dst.data());
+    play(1);  // a new plugin asks at its first sample
     EXPECT_TRUE(log.texts(ANDROID_LOG_VERBOSE).empty());
     EXPECT_EQ(hostlog::droppedLines(), dropped);
+
     hostlog::setMinPriority(ANDROID_LOG_VERBOSE);
-    decrypt(*plugin, false, kKid.data(), {{16, 0}}, src.data(), dst.data());
-    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, secure = 0, mode = 1", ANDROID_LOG_VERBOSE));
+    play(kSamplesPerLevelCheck);
+    log.clear();
+    play(1);
+    EXPECT_TRUE(logged(kLine, ANDROID_LOG_VERBOSE));
+
+    hostlog::setMinPriority(ANDROID_LOG_DEBUG);
+    play(kSamplesPerLevelCheck);
+    log.clear();
+    const unsigned long before = hostlog::droppedLines();
+    play(1);
+    EXPECT_TRUE(log.texts(ANDROID_LOG_VERBOSE).empty());
+    EXPECT_EQ(hostlog::droppedLines(), before);
 }
 
 TEST_P(DecryptDispatchTest, ClearVideoStreamRoutes) {

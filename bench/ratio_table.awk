@@ -3,9 +3,13 @@
 # thread scaling. Medians are used when the run had repetitions, and the
 # spread is the range of the ratio over them (repetition k of the plugin
 # against repetition k of its reference: with interleaving, the same
-# round). Exits 1 when a benchmark failed (a broken check or an allocation
-# in a timed loop), 0 otherwise; unmet goals are reported, not fatal,
-# because shared machines are noisy.
+# round). A row is steady when that range stays within 5 % of its median
+# ratio; with -v unsteady=FILE the names of the benchmarks in unsteady rows
+# go to FILE, one a line, for bench.sh to run again. A benchmark met again
+# in a later file replaces what the earlier ones said of it. Exits 1 when
+# a benchmark failed (a broken check or an allocation in a timed loop), 0
+# otherwise; unmet goals are reported, not fatal, because shared machines
+# are noisy.
 BEGIN {
     FS = ","
     inData = 0
@@ -32,6 +36,12 @@ FNR == 1 {
         next
     }
     isMedian = sub(/_median$/, "", name)
+    if (source[name] != FILENAME) {
+        source[name] = FILENAME
+        repetitions[name] = 0
+        delete cpu[name]
+        delete failed[name]
+    }
     if ($9 != "true" && !isMedian) {
         k = ++repetitions[name]
         repCpu[name, k] = $4 + 0
@@ -44,7 +54,6 @@ FNR == 1 {
         message = $10
         gsub(/"/, "", message)
         failed[name] = message
-        failures++
         next
     }
     cpu[name] = $4 + 0
@@ -52,16 +61,35 @@ FNR == 1 {
     allocs[name] = $11 + 0
 }
 
-function line(label, plugin, reference, ratio, goal, met, spread) {
+function line(label, plugin, reference, ratio, goal, met, spread, steady) {
     if (spread == "") {
         spread = "-"
     }
-    printf "%-36s %14s %14s %7s %8s %4s  %s\n", label, plugin, reference, ratio, goal, met, spread
+    if (steady == "") {
+        steady = "-"
+    }
+    printf "%-36s %14s %14s %7s %8s %4s  %-13s %s\n", label, plugin, reference, ratio, goal, met,
+           spread, steady
+}
+
+# Whether the last range taken (spreadLow to spreadHigh) stays within 5 %
+# of `value`; an unsteady row's benchmarks are listed for another run.
+function steadiness(value, plugin, reference) {
+    if (spreadLow == "" || value == 0) {
+        return "-"
+    }
+    if (spreadHigh - spreadLow <= 0.05 * (value < 0 ? -value : value)) {
+        return "yes"
+    }
+    unsteadyNames[plugin] = 1
+    unsteadyNames[reference] = 1
+    return "NO"
 }
 
 # The range of plugin/reference over the repetitions; `scale` multiplies
 # the reference, `useTime` compares times instead of rates.
 function spread(plugin, reference, scale, useTime, digits,    k, count, ratio, low, high) {
+    spreadLow = ""
     count = repetitions[plugin] < repetitions[reference] ? repetitions[plugin] : repetitions[reference]
     if (count < 2) {
         return "-"
@@ -79,6 +107,8 @@ function spread(plugin, reference, scale, useTime, digits,    k, count, ratio, l
             high = ratio
         }
     }
+    spreadLow = low
+    spreadHigh = high
     return sprintf("%." digits "f-%." digits "f", low, high)
 }
 
@@ -95,33 +125,32 @@ function ns(name) {
 }
 
 # Throughput against a reference: the ratio must reach `goal` (0: no goal).
-function rateRow(label, plugin, reference, goal,    ratio) {
+function rateRow(label, plugin, reference, goal,    ratio, range) {
     if (missing(plugin) || missing(reference)) {
         line(label, "-", "-", "-", "-", "-")
         return
     }
     ratio = rate[plugin] / rate[reference]
-    if (goal == 0) {
-        line(label, gbps(plugin), gbps(reference), sprintf("%.3f", ratio), "-", "-",
-             spread(plugin, reference, 1, 0, 3))
-    } else {
-        line(label, gbps(plugin), gbps(reference), sprintf("%.3f", ratio),
-             sprintf(">=%.2f", goal), ratio >= goal ? "yes" : "NO", spread(plugin, reference, 1, 0, 3))
-    }
+    range = spread(plugin, reference, 1, 0, 3)
+    line(label, gbps(plugin), gbps(reference), sprintf("%.3f", ratio),
+         goal == 0 ? "-" : sprintf(">=%.2f", goal), goal == 0 ? "-" : (ratio >= goal ? "yes" : "NO"),
+         range, steadiness(ratio, plugin, reference))
 }
 
 # Time per sample against an absolute limit in ns.
-function limitRow(label, plugin, limit) {
+function limitRow(label, plugin, limit,    range) {
     if (missing(plugin)) {
         line(label, "-", "-", "-", "-", "-")
         return
     }
+    range = timeRange(plugin)
     line(label, ns(plugin), sprintf("%d ns", limit), "-", sprintf("<=%d ns", limit),
-         cpu[plugin] <= limit ? "yes" : "NO", timeRange(plugin))
+         cpu[plugin] <= limit ? "yes" : "NO", range, steadiness(cpu[plugin], plugin, plugin))
 }
 
 # The range of a time over the repetitions.
 function timeRange(name,    k, low, high) {
+    spreadLow = ""
     if (repetitions[name] < 2) {
         return "-"
     }
@@ -133,24 +162,23 @@ function timeRange(name,    k, low, high) {
             high = repCpu[name, k]
         }
     }
+    spreadLow = low
+    spreadHigh = high
     return sprintf("%.1f-%.1f ns", low, high)
 }
 
 # Time per sample against a reference: the ratio must stay at or under
 # `goal` (0: no goal).
-function timeRow(label, plugin, reference, goal,    ratio) {
+function timeRow(label, plugin, reference, goal,    ratio, range) {
     if (missing(plugin) || missing(reference)) {
         line(label, "-", "-", "-", "-", "-")
         return
     }
     ratio = cpu[plugin] / cpu[reference]
-    if (goal == 0) {
-        line(label, ns(plugin), ns(reference), sprintf("%.2f", ratio), "-", "-",
-             spread(plugin, reference, 1, 1, 2))
-    } else {
-        line(label, ns(plugin), ns(reference), sprintf("%.2f", ratio),
-             sprintf("<=%.2f", goal), ratio <= goal ? "yes" : "NO", spread(plugin, reference, 1, 1, 2))
-    }
+    range = spread(plugin, reference, 1, 1, 2)
+    line(label, ns(plugin), ns(reference), sprintf("%.2f", ratio),
+         goal == 0 ? "-" : sprintf("<=%.2f", goal), goal == 0 ? "-" : (ratio <= goal ? "yes" : "NO"),
+         range, steadiness(ratio, plugin, reference))
 }
 
 # A secure video shape through the plugin against the raw cipher.
@@ -175,6 +203,7 @@ function subsampleRow(label, path, limit,    one, many, cost, low, high, k, coun
     cost = (cpu[many] - cpu[one]) / 63
     count = repetitions[one] < repetitions[many] ? repetitions[one] : repetitions[many]
     range = "-"
+    spreadLow = ""
     if (count >= 2) {
         for (k = 1; k <= count; k++) {
             value = (repCpu[many, k] - repCpu[one, k]) / 63
@@ -182,9 +211,11 @@ function subsampleRow(label, path, limit,    one, many, cost, low, high, k, coun
             if (k == 1 || value > high) high = value
         }
         range = sprintf("%.2f-%.2f ns", low, high)
+        spreadLow = low
+        spreadHigh = high
     }
     line(label, sprintf("%.2f ns", cost), sprintf("%d ns", limit), "-", sprintf("<=%d ns", limit),
-         cost <= limit ? "yes" : "NO", range)
+         cost <= limit ? "yes" : "NO", range, steadiness(cost, one, many))
 }
 
 function aloneRows(path, label) {
@@ -225,7 +256,7 @@ function threadCounts(family, counts,    name, prefix, n, i, j, value) {
 }
 
 # Aggregate throughput of N threads against N times one thread's.
-function scalingRow(label, family, threads, goal,    name, one, ratio) {
+function scalingRow(label, family, threads, goal,    name, one, ratio, range) {
     name = family "/real_time/threads:" threads
     one = family "/real_time/threads:1"
     if (missing(name) || missing(one)) {
@@ -233,14 +264,15 @@ function scalingRow(label, family, threads, goal,    name, one, ratio) {
         return
     }
     ratio = rate[name] / (threads * rate[one])
+    range = spread(name, one, threads, 0, 3)
     line(label, gbps(name), sprintf("%.2f GB/s", threads * rate[one] / 1e9), sprintf("%.3f", ratio),
          goal == 0 ? "-" : sprintf(">=%.2f", goal), goal == 0 ? "-" : (ratio >= goal ? "yes" : "NO"),
-         spread(name, one, threads, 0, 3))
+         range, steadiness(ratio, name, one))
 }
 
 function scalingTable(    counts, n, i) {
     print ""
-    line("threads: aggregate / N x one thread", "aggregate", "N x one", "ratio", "goal", "met?", "spread")
+    line("threads: aggregate / N x one thread", "aggregate", "N x one", "ratio", "goal", "met?", "spread", "steady?")
     n = threadCounts("BM_ThreadScalingPlugin", counts)
     for (i = 1; i <= n; i++) {
         if (counts[i] == 1) {
@@ -254,7 +286,7 @@ function scalingTable(    counts, n, i) {
 }
 
 END {
-    line("benchmark", "plugin", "reference", "ratio", "goal", "met?", "spread")
+    line("benchmark", "plugin", "reference", "ratio", "goal", "met?", "spread", "steady?")
     rateRow("clear copy 1 KiB / memcpy", "BM_ClearCopyPlugin/1024", "BM_ClearCopyMemcpy/1024", 0)
     rateRow("clear copy 48 KiB / memcpy", "BM_ClearCopyPlugin/49152", "BM_ClearCopyMemcpy/49152", 0.95)
     rateRow("clear copy 2 MiB / memcpy", "BM_ClearCopyPlugin/2097152", "BM_ClearCopyMemcpy/2097152", 0.95)
@@ -274,14 +306,23 @@ END {
     timeRow("16 B sample, filtered", "BM_SampleOverhead/filtered", "BM_SampleOverhead/compiled_out", 1.1)
     timeRow("16 B sample, null sink", "BM_SampleOverhead/null_sink", "BM_SampleOverhead/compiled_out", 0)
     print ""
-    line("the plugin alone (instant trusted side)", "plugin", "limit", "ratio", "goal", "met?", "spread")
+    line("the plugin alone (instant trusted side)", "plugin", "limit", "ratio", "goal", "met?", "spread", "steady?")
     aloneRows("audio", "audio")
     aloneRows("video", "secure video")
     aloneRows("copy", "secure copy")
     allocationRow()
     scalingTable()
+    failures = 0
     for (name in failed) {
         printf "FAILED %s: %s\n", name, failed[name]
+        failures++
+    }
+    if (unsteady != "") {
+        printf "" > unsteady
+        for (name in unsteadyNames) {
+            print name > unsteady
+        }
+        close(unsteady)
     }
     exit failures > 0 ? 1 : 0
 }

@@ -40,7 +40,33 @@ results="$build/results.csv"
 alone="$build/alone.csv"
 "$build/bench/prbench_alone" "${run_args[@]}" \
     --benchmark_out="$alone" --benchmark_out_format=csv
+csvs=("$results" "$alone")
+
+# Rows whose spread exceeds 5 % of their median are run again, their
+# benchmarks alone, up to three more rounds; the table shows the last
+# round of each. A row still unsteady after them says so.
+unsteady="$build/unsteady.txt"
+rounds=0
+[ "$mode" = full ] && rounds=3
+for ((round = 1; round <= rounds; round++)); do
+    awk -v unsteady="$unsteady" -f bench/ratio_table.awk "${csvs[@]}" >/dev/null || true
+    [ -s "$unsteady" ] || break
+    for program in prbench prbench_alone; do
+        if [ "$program" = prbench_alone ]; then
+            names=$(grep '^BM_PluginAlone' "$unsteady" || true)
+        else
+            names=$(grep -v '^BM_PluginAlone' "$unsteady" || true)
+        fi
+        [ -n "$names" ] || continue
+        again="$build/again-$round-$program.csv"
+        echo "=== round $round: running again $(grep -c . <<<"$names") unsteady $program benchmarks"
+        "$build/bench/$program" "${run_args[@]}" --benchmark_filter="^($(paste -sd'|' <<<"$names"))\$" \
+            --benchmark_out="$again" --benchmark_out_format=csv >/dev/null
+        csvs+=("$again")
+    done
+done
 
 echo
 echo "=== bench.sh: $mode run on $(nproc) CPUs (ratios from this run; absolute numbers are noise)"
-awk -f bench/ratio_table.awk "$results" "$alone"
+echo "=== steady?: the spread over the repetitions within 5 % of the median"
+awk -f bench/ratio_table.awk "${csvs[@]}"

@@ -3,9 +3,15 @@
 # client) beside the plain remux of the clear source (demux and mux with no
 # cipher: the floor), ffmpeg decrypting with -decryption_key and
 # shaka-packager's raw-key decryption, on two protected files of about
-# 60 MB: a progressive CENC MP4 made by ffmpeg (1080p H.264 at 12 Mb/s and
-# AAC) and a fragmented single-file package made by shaka-packager from its
-# video (cenc, PlayReady pssh). The runs are interleaved (every command once
+# 60 MB: a progressive CENC MP4 made by ffmpeg (1080p H.264 at 12 Mb/s with
+# a key frame every 2 s, and AAC) and a fragmented single-file package made
+# by shaka-packager from its video (cenc, PlayReady pssh); and on a DASH
+# package of its video and audio under two keys in 2 s segments, which
+# prplay plays from its MPD and shaka-packager decrypts from the segments
+# joined, beside the remux of both clear streams. Then, from a profile of
+# prplay playing the MPD (when perf can record here), the share of its
+# processor time and of its wall time that the decode probe (libavcodec's
+# decoding) and the box reader take. The runs are interleaved (every command once
 # per round); prints each command's median wall time and peak memory (GNU
 # time's maximum resident set), then the ratios, and prplay's processor
 # time (user and system) over the remux's: prplay's decode probe runs on a
@@ -39,11 +45,22 @@ cmake --build "$build" -j "$(nproc)" --target prplay prcryptoplugin >/dev/null
 work=$build/bench-file
 kid=a7e61c373e219033c21091fa607bf3b8
 key=76a6c65c5ea762046bd749a2e632ccbb
+# The audio's own key in the DASH package.
+akid=b8f30b7fa6091c233390e213c37be6a7
+akey=bbcc32e6a2c4d75e0467a7e5c56ca667
 mkdir -p "$work"
+# Files made before key frames came every 2 s are made again.
+if [ ! -e "$work/gop-2s" ]; then
+    rm -f "$work"/*.mp4
+    rm -rf "$work/dash"
+    touch "$work/gop-2s"
+fi
 if [ ! -s "$work/protected.mp4" ]; then
-    # High bitrate so that the file passes 50 MB in a short encode.
+    # High bitrate so that the file passes 50 MB in a short encode; a key
+    # frame every 2 s, as streaming packages segment it.
     ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -f lavfi -i sine=frequency=440 \
-        -t 40 -c:v libx264 -preset ultrafast -b:v 12M -c:a aac "$work/clear.mp4"
+        -t 40 -c:v libx264 -preset ultrafast -b:v 12M -g 60 -keyint_min 60 -sc_threshold 0 \
+        -c:a aac "$work/clear.mp4"
     ffmpeg -v error -y -i "$work/clear.mp4" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
         -encryption_key "$key" -encryption_kid "$kid" "$work/protected.mp4"
 fi
@@ -55,6 +72,21 @@ package() {
 }
 if [ ! -s "$work/fragmented.mp4" ]; then
     package "$work/clear.mp4" "$work/fragmented.mp4"
+fi
+if ! $linear && [ ! -s "$work/dash/manifest.mpd" ]; then
+    streams=()
+    for stream in video audio; do
+        streams+=("in=$work/clear.mp4,stream=$stream,init_segment=$work/dash/${stream}_init.mp4,segment_template=$work/dash/${stream}_\$Number\$.m4s,drm_label=${stream^^}")
+    done
+    "$shaka" "${streams[@]}" --enable_raw_key_encryption --protection_scheme cenc \
+        --protection_systems PlayReady --clear_lead 0 --segment_duration 2 \
+        --keys "label=VIDEO:key_id=$kid:key=$key,label=AUDIO:key_id=$akid:key=$akey" \
+        --mpd_output "$work/dash/manifest.mpd" >/dev/null 2>&1
+    # The same segments joined, one file a stream, for shaka-packager.
+    for stream in video audio; do
+        cat "$work/dash/${stream}_init.mp4" $(printf '%s\n' "$work/dash/${stream}"_*.m4s | sort -V) \
+            >"$work/dash/$stream-joined.mp4"
+    done
 fi
 # Clear file $1 protected both ways, as protected$2.mp4 and fragmented$2.mp4.
 protect() {
@@ -107,6 +139,9 @@ else
         [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
         [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
         [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
+        [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $work/out-prplay.mp4"
+        [manifest_remux]="$remux -map 0 $work/out-remux.mp4"
+        [manifest_shaka]="$shaka in=$work/dash/video-joined.mp4,stream=video,output=$work/out-shaka.mp4,drm_label=VIDEO in=$work/dash/audio-joined.mp4,stream=audio,output=$work/out-shaka-audio.mp4,drm_label=AUDIO --enable_raw_key_decryption --keys label=VIDEO:key_id=$kid:key=$key,label=AUDIO:key_id=$akid:key=$akey"
     )
 fi
 
@@ -136,6 +171,7 @@ done
 
 # The median of column `column` of a command's runs; empty if any failed.
 median() {
+    [ -f "$work/times-$1" ] || return 0
     grep -q failed "$work/times-$1" && return 0
     awk -v c="$2" '{ print $c }' "$work/times-$1" | sort -g |
         awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
@@ -225,23 +261,49 @@ if $linear; then
         "$(memory fragmented_remux fragmented_long_remux)" "-"
     exit 0
 fi
-echo "progressive: $(($(stat -c %s "$work/protected.mp4") / 1000000)) MB made by ffmpeg (video and audio);" \
-    "fragmented: $(($(stat -c %s "$work/fragmented.mp4") / 1000000)) MB made by shaka-packager (video)"
+echo "progressive: $(megabytes "$work/protected.mp4") MB made by ffmpeg (video and audio);" \
+    "fragmented: $(megabytes "$work/fragmented.mp4") MB made by shaka-packager (video);" \
+    "manifest: a DASH package of both, two keys, $(find "$work/dash" -name '*.m4s' | wc -l) segments of 2 s"
 echo "$runs interleaved runs of each, medians, $(nproc) cores"
-printf '%-36s %28s %28s\n' "wall time, peak memory" "progressive" "fragmented"
+printf '%-36s %28s %28s %28s\n' "wall time, peak memory" "progressive" "fragmented" "manifest"
 for tool in "prplay:prplay (plugin + software client)" "remux:plain remux of the clear file" \
     "ffmpeg:ffmpeg -decryption_key -c copy" "shaka:shaka-packager raw-key decryption"; do
-    printf '%-36s %8s%s %8s%s\n' "${tool#*:}" "" "$(show "progressive_${tool%%:*}")" "" \
-        "$(show "fragmented_${tool%%:*}")"
+    printf '%-36s %8s%s %8s%s %8s%s\n' "${tool#*:}" "" "$(show "progressive_${tool%%:*}")" "" \
+        "$(show "fragmented_${tool%%:*}")" "" "$(show "manifest_${tool%%:*}")"
 done
-printf '%-36s %12s %12s   %s\n' "ratio (wall)" "progressive" "fragmented" "goal"
-printf '%-36s %s %s   %s\n' "prplay / plain remux" "$(ratio progressive_prplay progressive_remux)" \
-    "$(ratio fragmented_prplay fragmented_remux)" "<= 1.10"
-printf '%-36s %s %s   %s\n' "prplay / plain remux, processor time" \
-    "$(ratio progressive_prplay progressive_remux cpu)" \
-    "$(ratio fragmented_prplay fragmented_remux cpu)" "-"
-printf '%-36s %s %s   %s\n' "prplay / ffmpeg decrypting" "$(ratio progressive_prplay progressive_ffmpeg)" \
-    "$(ratio fragmented_prplay fragmented_ffmpeg)" "<= 0.35"
-printf '%-36s %s %s   %s\n' "prplay / shaka-packager decrypting" \
-    "$(ratio progressive_prplay progressive_shaka)" "$(ratio fragmented_prplay fragmented_shaka)" \
-    "<= 0.30"
+# One ratio for each of the three inputs, and the goals for them.
+ratios() {
+    printf '%-36s %s %s %s   %s\n' "$1" "$(ratio "progressive_$2" "progressive_$3" "${5:-wall}")" \
+        "$(ratio "fragmented_$2" "fragmented_$3" "${5:-wall}")" \
+        "$(ratio "manifest_$2" "manifest_$3" "${5:-wall}")" "$4"
+}
+printf '%-36s %12s %12s %12s   %s\n' "ratio (wall)" "progressive" "fragmented" "manifest" "goal"
+ratios "prplay / plain remux" prplay remux "<= 1.10, 0.80, 0.80"
+ratios "prplay / plain remux, processor time" prplay remux "-" cpu
+ratios "prplay / ffmpeg decrypting" prplay ffmpeg "<= 0.35"
+ratios "prplay / shaka-packager decrypting" prplay shaka "<= 0.30, 0.25, 0.25"
+
+# Where prplay's processor time goes when it plays the MPD: the decode
+# probe is the only user of libavcodec's decoders, the box reader the
+# loader's own box classes.
+profile=$work/manifest.perf
+# shellcheck disable=SC2086 # the command line splits into its words
+if command -v perf >/dev/null 2>&1 &&
+    perf record -q -e cpu-clock -F 5000 -o "$profile" ${commands[manifest_prplay]} >/dev/null 2>&1; then
+    perf report -i "$profile" --stdio --no-children --sort dso,sym 2>/dev/null | awk \
+        -v wall="$(wall manifest_prplay)" -v cpu="$(cpu manifest_prplay)" '
+        /^ *[0-9.]+%/ {
+            share = $1 + 0
+            if ($2 ~ /^libavcodec/ && $0 !~ /packet/) probe += share
+            else if ($0 ~ /prplay::(Mp4Samples|Mp4Fragment|MovieSamples|Mp4Movie|EncryptionBoxes|SampleKeys|BoxTables|CachedReader|readBox|forEachChild|fullBox|takeTable|tableEntry|readKeyFields|decodeSample)/) boxes += share
+        }
+        END {
+            printf "%-36s %12s %12s   %s\n", "share of prplay playing the MPD", "processor", "wall", "goal"
+            printf "%-36s %11.1f%% %11.1f%%   %s\n", "decode probe", probe, probe * cpu / wall, "-"
+            printf "%-36s %11.1f%% %11.1f%%   %s\n", "box reader", boxes, boxes * cpu / wall, "-"
+            printf "%-36s %11.1f%% %11.1f%%   %s\n", "together", probe + boxes,
+                (probe + boxes) * cpu / wall, "<= 3 % of the wall time"
+        }'
+else
+    echo "share of the decode probe and the box reader: perf cannot record here"
+fi

@@ -104,6 +104,15 @@ if $linear && [ ! -s "$work/fragmented-middle.mp4" ]; then
     protect "$work/clear-middle.mp4" -middle
 fi
 
+# The outputs go to memory where the machine has a tmpfs with room for
+# them: the disk's write-back of hundreds of MB would otherwise decide the
+# times of whichever run it falls on.
+out=$work
+if [ -d /dev/shm ] && [ "$(df --output=avail -k /dev/shm | tail -1)" -gt $((4 << 20)) ]; then
+    out=$(mktemp -d /dev/shm/bench-file.XXXXXX)
+    trap 'rm -rf "$out"' EXIT
+fi
+
 # Each measured command: a name (file_tool) and its command line, split
 # into words where it runs (none of its paths holds a space). Each writes
 # an output of its own: replacing a file costs in proportion to its size.
@@ -116,32 +125,32 @@ if $linear; then
     middle_remux="ffmpeg -v error -y -i $work/clear-middle.mp4 -c copy"
     long_remux="ffmpeg -v error -y -i $work/clear-long.mp4 -c copy"
     commands=(
-        [progressive_middle]="$prplay $work/protected-middle.mp4 -o $work/out-middle.mp4"
-        [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
-        [progressive_long]="$prplay $work/protected-long.mp4 -o $work/out-long.mp4"
-        [progressive_middle_remux]="$middle_remux -map 0 $work/out-middle-remux.mp4"
-        [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
-        [progressive_long_remux]="$long_remux -map 0 $work/out-long-remux.mp4"
-        [fragmented_middle]="$prplay $work/fragmented-middle.mp4 -o $work/out-middle.mp4"
-        [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
-        [fragmented_long]="$prplay $work/fragmented-long.mp4 -o $work/out-long.mp4"
-        [fragmented_middle_remux]="$middle_remux -map 0:v $work/out-middle-remux.mp4"
-        [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
-        [fragmented_long_remux]="$long_remux -map 0:v $work/out-long-remux.mp4"
+        [progressive_middle]="$prplay $work/protected-middle.mp4 -o $out/out-middle.mp4"
+        [progressive_prplay]="$prplay $work/protected.mp4 -o $out/out-prplay.mp4"
+        [progressive_long]="$prplay $work/protected-long.mp4 -o $out/out-long.mp4"
+        [progressive_middle_remux]="$middle_remux -map 0 $out/out-middle-remux.mp4"
+        [progressive_remux]="$remux -map 0 $out/out-remux.mp4"
+        [progressive_long_remux]="$long_remux -map 0 $out/out-long-remux.mp4"
+        [fragmented_middle]="$prplay $work/fragmented-middle.mp4 -o $out/out-middle.mp4"
+        [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $out/out-prplay.mp4"
+        [fragmented_long]="$prplay $work/fragmented-long.mp4 -o $out/out-long.mp4"
+        [fragmented_middle_remux]="$middle_remux -map 0:v $out/out-middle-remux.mp4"
+        [fragmented_remux]="$remux -map 0:v $out/out-remux.mp4"
+        [fragmented_long_remux]="$long_remux -map 0:v $out/out-long-remux.mp4"
     )
 else
     commands=(
-        [progressive_prplay]="$prplay $work/protected.mp4 -o $work/out-prplay.mp4"
-        [progressive_remux]="$remux -map 0 $work/out-remux.mp4"
-        [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
-        [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
-        [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $work/out-prplay.mp4"
-        [fragmented_remux]="$remux -map 0:v $work/out-remux.mp4"
-        [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $work/out-ffmpeg.mp4"
-        [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$work/out-shaka.mp4 $shaka_decrypt"
-        [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $work/out-prplay.mp4"
-        [manifest_remux]="$remux -map 0 $work/out-remux.mp4"
-        [manifest_shaka]="$shaka in=$work/dash/video-joined.mp4,stream=video,output=$work/out-shaka.mp4,drm_label=VIDEO in=$work/dash/audio-joined.mp4,stream=audio,output=$work/out-shaka-audio.mp4,drm_label=AUDIO --enable_raw_key_decryption --keys label=VIDEO:key_id=$kid:key=$key,label=AUDIO:key_id=$akid:key=$akey"
+        [progressive_prplay]="$prplay $work/protected.mp4 -o $out/out-prplay.mp4"
+        [progressive_remux]="$remux -map 0 $out/out-remux.mp4"
+        [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
+        [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
+        [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $out/out-prplay.mp4"
+        [fragmented_remux]="$remux -map 0:v $out/out-remux.mp4"
+        [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
+        [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
+        [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-prplay.mp4"
+        [manifest_remux]="$remux -map 0 $out/out-remux.mp4"
+        [manifest_shaka]="$shaka in=$work/dash/video-joined.mp4,stream=video,output=$out/out-shaka.mp4,drm_label=VIDEO in=$work/dash/audio-joined.mp4,stream=audio,output=$out/out-shaka-audio.mp4,drm_label=AUDIO --enable_raw_key_decryption --keys label=VIDEO:key_id=$kid:key=$key,label=AUDIO:key_id=$akid:key=$akey"
     )
 fi
 
@@ -255,7 +264,7 @@ if $linear; then
     printf '%-36s %s %s   %s\n' "prplay / remux, 10 x" "$(ratio progressive_long progressive_long_remux)" \
         "$(ratio fragmented_long fragmented_long_remux)" "<= 1.10"
     printf '%-36s %s %s   %s\n' "peak memory ratio" "$(memory progressive_prplay progressive_long)" \
-        "$(memory fragmented_prplay fragmented_long)" "<= 1.1"
+        "$(memory fragmented_prplay fragmented_long)" "<= 1.05"
     printf '%-36s %s %s   %s\n' "remux: peak memory ratio" \
         "$(memory progressive_remux progressive_long_remux)" \
         "$(memory fragmented_remux fragmented_long_remux)" "-"
@@ -298,7 +307,9 @@ if command -v perf >/dev/null 2>&1 &&
             else if ($0 ~ /prplay::(Mp4Samples|Mp4Fragment|MovieSamples|Mp4Movie|EncryptionBoxes|SampleKeys|BoxTables|CachedReader|readBox|forEachChild|fullBox|takeTable|tableEntry|readKeyFields|decodeSample)/) boxes += share
         }
         END {
-            printf "%-36s %12s %12s   %s\n", "share of prplay playing the MPD", "processor", "wall", "goal"
+            # The probe decodes on a thread of its own: its processor time
+            # over the wall time is what it would add on one core.
+            printf "%-36s %12s %12s   %s\n", "prplay playing the MPD", "% processor", "% of wall", "goal"
             printf "%-36s %11.1f%% %11.1f%%   %s\n", "decode probe", probe, probe * cpu / wall, "-"
             printf "%-36s %11.1f%% %11.1f%%   %s\n", "box reader", boxes, boxes * cpu / wall, "-"
             printf "%-36s %11.1f%% %11.1f%%   %s\n", "together", probe + boxes,

@@ -28,7 +28,7 @@ uint64_t readLittleEndian64(const uint8_t *bytes) {
 
 // The verbose lines of a PlayReady sample: its IV, the record's IV bytes,
 // the key ID as given and in the trusted side's order.
-void logPlayReadySample(const uint8_t *iv, const uint8_t *key, const uint8_t *recordIv,
+__attribute__((noinline, cold)) void logPlayReadySample(const uint8_t *iv, const uint8_t *key, const uint8_t *recordIv,
                         const uint8_t *kid) {
     PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption");
     PR_LOGV("iv[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", iv[0], iv[1], iv[2], iv[3], iv[4],
@@ -51,7 +51,7 @@ void logPlayReadySample(const uint8_t *iv, const uint8_t *key, const uint8_t *re
 
 // A line per subsample with the sums so far, as the table is written;
 // apart from the loop that writes it, which then calls nothing.
-void logRunningSums(const CryptoPlugin::SubSample *subSamples, uint32_t numSubSamples) {
+__attribute__((noinline, cold)) void logRunningSums(const CryptoPlugin::SubSample *subSamples, uint32_t numSubSamples) {
     uint32_t total = 0;
     uint32_t enc = 0;
     for (uint32_t i = 0; i < numSubSamples; ++i) {

@@ -32,10 +32,10 @@ void formatShortDump(char (&text)[64], const uint8_t *bytes, uint32_t count) {
     }
 }
 
-void logVideoInput(const uint8_t *src, uint32_t len) {
-    if (!verboseLogging()) {
-        return;
-    }
+// The verbose dumps, called only when verbose lines are on: out of line
+// and cold, so that the sample path is laid out as short as with the lines
+// compiled out.
+__attribute__((noinline, cold)) void logVideoInput(const uint8_t *src, uint32_t len) {
     if (len >= 4) {
         PR_LOGV("PRCryptoPlugin::operate, in[0-3] = 0X%x, 0X%x,0X%x,0X%x", src[0], src[1], src[2],
                 src[3]);
@@ -50,10 +50,7 @@ void logVideoInput(const uint8_t *src, uint32_t len) {
     PR_LOGV("PRCryptoPlugin::operate, in last 4-bytes = %s", dump);
 }
 
-void logAudioOutput(const uint8_t *dst, uint32_t len) {
-    if (!verboseLogging()) {
-        return;
-    }
+__attribute__((noinline, cold)) void logAudioOutput(const uint8_t *dst, uint32_t len) {
     if (len >= 8) {
         PR_LOGV("PRCryptoPlugin::operate, out[0-7] = 0X%x, 0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
                 dst[0], dst[1], dst[2], dst[3], dst[4], dst[5], dst[6], dst[7]);
@@ -68,10 +65,7 @@ void logAudioOutput(const uint8_t *dst, uint32_t len) {
     PR_LOGV("PRCryptoPlugin::operate, out last 8-bytes = %s", dump);
 }
 
-void logDecryptedAudio(const uint8_t *dst, uint32_t len) {
-    if (!verboseLogging()) {
-        return;
-    }
+__attribute__((noinline, cold)) void logDecryptedAudio(const uint8_t *dst, uint32_t len) {
     if (len >= 8) {
         PR_LOGV("PRCryptoPlugin::operate, decrypted audio out[0-7] = 0X%x, 0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
                 dst[0], dst[1], dst[2], dst[3], dst[4], dst[5], dst[6], dst[7]);
@@ -169,7 +163,9 @@ status_t PRCryptoPlugin::selectDecryptContext() {
 status_t PRCryptoPlugin::decryptVideo(const uint8_t *src, void *dst, uint32_t len) {
     PR_LOGV("PRCryptoPlugin::operate - video, in = 0X%x, out = 0X%x, len = %d", logAddress(src),
             logAddress(dst), static_cast<int>(len));
-    logVideoInput(src, len);
+    if (verboseLogging()) {
+        logVideoInput(src, len);
+    }
 
     const auto count = static_cast<uint8_t>(mDescriptorCount);
     status_t result;
@@ -203,7 +199,9 @@ status_t PRCryptoPlugin::decryptAudio(const uint8_t *src, uint8_t *dst, uint32_t
     if (len != 0) {
         memmove(dst, src, len);
     }
-    logAudioOutput(dst, len);
+    if (verboseLogging()) {
+        logAudioOutput(dst, len);
+    }
 
     const auto count = static_cast<uint8_t>(mDescriptorCount);
     status_t result;
@@ -224,7 +222,9 @@ status_t PRCryptoPlugin::decryptAudio(const uint8_t *src, uint8_t *dst, uint32_t
     }
     PR_LOGV("operate:: the playready_decrypt_audio succeeds, and returns = %d",
             static_cast<int>(result));
-    logDecryptedAudio(dst, len);
+    if (verboseLogging()) {
+        logDecryptedAudio(dst, len);
+    }
     return OK;
 }
 

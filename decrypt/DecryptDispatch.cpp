@@ -74,7 +74,9 @@ int32_t PRCryptoPlugin::routeSample(const uint8_t *src, void *dst, SampleSums su
                 static_cast<int>(mIsClearVideo));
         return 0;
     }
-    if (verboseLogging()) {
+    // One reading of the flag for the lines around the copy.
+    const bool verbose = verboseLogging();
+    if (verbose) {
         PR_LOGV("PRCryptoPlugin::decrypt, start copy clear video data to secure buffer, ES-18134 enc_len = %d, isClearVideo = %d",
                 static_cast<int>(sums.encLen), static_cast<int>(mIsClearVideo));
         PR_LOGV("PRCryptoPlugin::decrypt, call Content_Protection_Copy");
@@ -82,8 +84,10 @@ int32_t PRCryptoPlugin::routeSample(const uint8_t *src, void *dst, SampleSums su
     uint32_t copyStatus = 0;
     const int32_t copied =
         Content_Protection_Copy(mAppContextId, src, sums.srcLen, dst, 0, &copyStatus, 0);
-    PR_LOGV("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = %d",
-            static_cast<int>(copied));
+    if (verbose) {
+        PR_LOGV("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = %d",
+                static_cast<int>(copied));
+    }
     return finishTrustedCall(copied, sums.srcLen);
 }
 

@@ -88,15 +88,18 @@ PRCryptoPlugin::SampleSums PRCryptoPlugin::buildDescriptors(Mode mode, const uin
     } else {
         memset(mKid, 0, sizeof(mKid));
     }
-    if (verboseLogging()) {
-        logPlayReadySample(iv, key, mIv, mKid);
-    }
     if (!isKidValid(mKid)) {
         mIsClearVideo = 1;  // sticky until the next open
     }
 
     mDescriptorCount = numSubSamples;
-    return writeDescriptors(subSamples, numSubSamples, false);
+    const SampleSums sums = writeDescriptors(subSamples, numSubSamples, false);
+    // The sample's lines, then one a subsample: one flag test for all.
+    if (verboseLogging()) {
+        logPlayReadySample(iv, key, mIv, mKid);
+        logRunningSums(subSamples, numSubSamples);
+    }
+    return sums;
 }
 
 PRCryptoPlugin::SampleSums PRCryptoPlugin::writeDescriptors(const SubSample *subSamples,
@@ -123,9 +126,6 @@ PRCryptoPlugin::SampleSums PRCryptoPlugin::writeDescriptors(const SubSample *sub
 
         total += clear + encrypted;
         enc += encrypted;
-    }
-    if (!isWmdrm && verboseLogging()) {
-        logRunningSums(subSamples, numSubSamples);
     }
     return {total, enc};
 }

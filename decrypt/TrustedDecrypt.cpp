@@ -80,6 +80,42 @@ __attribute__((noinline, cold)) void logDecryptedAudio(const uint8_t *dst, uint3
     PR_LOGV("PRCryptoPlugin::operate, decrypted audio out last 8-bytes = %s", dump);
 }
 
+// The lines before a trusted call: the call's buffers and length, the
+// bytes it starts from, and whether it goes in chunks.
+__attribute__((noinline, cold)) void logVideoCall(const uint8_t *src, const void *dst,
+                                                  uint32_t len, uint32_t limit) {
+    PR_LOGV("PRCryptoPlugin::operate - video, in = 0X%x, out = 0X%x, len = %d", logAddress(src),
+            logAddress(dst), static_cast<int>(len));
+    logVideoInput(src, len);
+    if (len <= limit) {
+        PR_LOGV("PRCryptoPlugin::operate, len <= PLAYREADY_ION_VIDEO_BUFFER");
+    } else {
+        PR_LOGV("PRCryptoPlugin::operate, len > PLAYREADY_ION_VIDEO_BUFFER");
+    }
+}
+
+__attribute__((noinline, cold)) void logAudioCall(const uint8_t *src, const uint8_t *dst,
+                                                  uint32_t len, uint32_t limit) {
+    PR_LOGV("PRCryptoPlugin::operate - audio, in = 0X%x, out = 0X%x, len = %d", logAddress(src),
+            logAddress(dst), static_cast<int>(len));
+    logAudioOutput(dst, len);
+    if (len <= limit) {
+        PR_LOGV("PRCryptoPlugin::operate, len <= PLAYREADY_ION_AUDIO_BUFFER");
+    } else {
+        PR_LOGV("PRCryptoPlugin::operate, len > PLAYREADY_ION_AUDIO_BUFFER");
+    }
+}
+
+__attribute__((noinline, cold)) void logContextLookup(uint32_t decryptContextId) {
+    PR_LOGV("PRCryptoPlugin::operate, decryptContextId = %lu",
+            static_cast<unsigned long>(decryptContextId));
+}
+
+__attribute__((noinline, cold)) void logFoundSlot(int32_t slot, uint32_t decryptContextId) {
+    PR_LOGV("PRCryptoPlugin::operate, found DCT slot=%d, decryptContextID=%d",
+            static_cast<int>(slot), static_cast<int>(decryptContextId));
+}
+
 // Hands a sample longer than `limit` to the trusted side in chunks: chunk
 // k at offset k x limit, with the first record's length set to the chunk's.
 // The sample fails as a whole: the first chunk whose call fails ends it,
@@ -117,13 +153,17 @@ status_t PRCryptoPlugin::operate(const uint8_t *src, void *dst, uint32_t len) {
 }
 
 status_t PRCryptoPlugin::selectDecryptContext() {
-    PR_LOGV("PRCryptoPlugin::operate, decryptContextId = %lu",
-            static_cast<unsigned long>(mDecryptContextId));
+    // One reading of the flag for the lines around the lookup.
+    const bool verbose = verboseLogging();
+    if (verbose) {
+        logContextLookup(mDecryptContextId);
+    }
     const int32_t found = DCT_FindSlot(mKid);
     if (found >= 0) {
         DCT_GetValue(found, nullptr, &mDecryptContextId);
-        PR_LOGV("PRCryptoPlugin::operate, found DCT slot=%d, decryptContextID=%d",
-                static_cast<int>(found), static_cast<int>(mDecryptContextId));
+        if (verbose) {
+            logFoundSlot(found, mDecryptContextId);
+        }
         return OK;
     }
     if (mDecryptContextId != 0 && mAppContextId == 0) {
@@ -161,19 +201,15 @@ status_t PRCryptoPlugin::selectDecryptContext() {
 }
 
 status_t PRCryptoPlugin::decryptVideo(const uint8_t *src, void *dst, uint32_t len) {
-    PR_LOGV("PRCryptoPlugin::operate - video, in = 0X%x, out = 0X%x, len = %d", logAddress(src),
-            logAddress(dst), static_cast<int>(len));
     if (verboseLogging()) {
-        logVideoInput(src, len);
+        logVideoCall(src, dst, len, kVideoChunkSize);
     }
 
     const auto count = static_cast<uint8_t>(mDescriptorCount);
     status_t result;
     if (len <= kVideoChunkSize) {
-        PR_LOGV("PRCryptoPlugin::operate, len <= PLAYREADY_ION_VIDEO_BUFFER");
         result = playready_reader_decrypt(mDecryptContextId, mDescriptors, count, src, dst);
     } else {
-        PR_LOGV("PRCryptoPlugin::operate, len > PLAYREADY_ION_VIDEO_BUFFER");
         // Every chunk passes the unchanged source; only the destination
         // advances.
         result = decryptInChunks(mDescriptors[0], len, kVideoChunkSize, [&](uint64_t offset) {
@@ -194,22 +230,19 @@ status_t PRCryptoPlugin::decryptVideo(const uint8_t *src, void *dst, uint32_t le
 }
 
 status_t PRCryptoPlugin::decryptAudio(const uint8_t *src, uint8_t *dst, uint32_t len) {
-    PR_LOGV("PRCryptoPlugin::operate - audio, in = 0X%x, out = 0X%x, len = %d", logAddress(src),
-            logAddress(dst), static_cast<int>(len));
     if (len != 0) {
         memmove(dst, src, len);
     }
+    // The lines about the call come after the copy, which they show.
     if (verboseLogging()) {
-        logAudioOutput(dst, len);
+        logAudioCall(src, dst, len, kAudioChunkSize);
     }
 
     const auto count = static_cast<uint8_t>(mDescriptorCount);
     status_t result;
     if (len <= kAudioChunkSize) {
-        PR_LOGV("PRCryptoPlugin::operate, len <= PLAYREADY_ION_AUDIO_BUFFER");
         result = playready_reader_decrypt_audio(mDecryptContextId, mDescriptors, count, dst);
     } else {
-        PR_LOGV("PRCryptoPlugin::operate, len > PLAYREADY_ION_AUDIO_BUFFER");
         result = decryptInChunks(mDescriptors[0], len, kAudioChunkSize, [&](uint64_t offset) {
             return playready_reader_decrypt_audio(mDecryptContextId, mDescriptors, count,
                                                   dst + offset);
@@ -220,9 +253,9 @@ status_t PRCryptoPlugin::decryptAudio(const uint8_t *src, uint8_t *dst, uint32_t
                 static_cast<int>(result));
         return result;
     }
-    PR_LOGV("operate:: the playready_decrypt_audio succeeds, and returns = %d",
-            static_cast<int>(result));
     if (verboseLogging()) {
+        PR_LOGV("operate:: the playready_decrypt_audio succeeds, and returns = %d",
+                static_cast<int>(result));
         logDecryptedAudio(dst, len);
     }
     return OK;

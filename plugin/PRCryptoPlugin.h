@@ -108,13 +108,13 @@ private:
     SampleSums buildDescriptors(Mode mode, const uint8_t *key, const uint8_t *iv,
                                 const uint8_t *src, const SubSample *subSamples,
                                 uint32_t numSubSamples);
-    SampleSums writeDescriptors(const SubSample *subSamples, uint32_t numSubSamples,
+    inline SampleSums writeDescriptors(const SubSample *subSamples, uint32_t numSubSamples,
                                 bool isWmdrm);
     void prepareWmdrmSample(const uint8_t *src, uint32_t srcLen);
-    int32_t routeSample(const uint8_t *src, void *dst, SampleSums sums);
+    inline int32_t routeSample(const uint8_t *src, void *dst, SampleSums sums);
     int32_t finishTrustedCall(status_t result, uint32_t srcLen);
 
-    status_t selectDecryptContext();
+    inline status_t selectDecryptContext();
     status_t decryptVideo(const uint8_t *src, void *dst, uint32_t len);
     status_t decryptAudio(const uint8_t *src, uint8_t *dst, uint32_t len);
 

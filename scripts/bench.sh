@@ -5,9 +5,11 @@
 #   scripts/bench.sh          full run: 5 repetitions, interleaved, medians
 #                             and the spread of each ratio over them
 #   scripts/bench.sh --smoke  a few seconds: proves they build, check and run
-# PR_BENCH_BUILD_DIR names another build directory than build/bench.
-# Exits non-zero when a benchmark's check fails or a timed loop allocates;
-# unmet goals are shown in the table only.
+# Then, where valgrind is installed, the plugin alone's instructions per
+# sample, filtered against compiled out: counts that do not move with the
+# machine. PR_BENCH_BUILD_DIR names another build directory than
+# build/bench. Exits non-zero when a benchmark's check fails or a timed loop
+# allocates; unmet goals are shown in the table only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -70,3 +72,33 @@ echo
 echo "=== bench.sh: $mode run on $(nproc) CPUs (ratios from this run; absolute numbers are noise)"
 echo "=== steady?: the spread over the repetitions within 5 % of the median"
 awk -f bench/ratio_table.awk "${csvs[@]}"
+
+# Instructions per sample of the plugin alone, counted by callgrind: a
+# figure that does not move with the machine, so that filtered against
+# compiled out can be judged on a busy one too.
+echo
+if command -v valgrind >/dev/null 2>&1; then
+    echo "=== instructions per 16 B sample, the plugin alone (callgrind: the same on every run)"
+    printf '%-14s %14s %14s %7s %8s %4s\n' path "compiled out" filtered ratio goal "met?"
+    for path in audio video copy; do
+        for variant in compiled_out filtered; do
+            valgrind --tool=callgrind --callgrind-out-file="$build/callgrind.$variant" \
+                "$build/bench/prbench_alone" --benchmark_min_time=0.01 \
+                --benchmark_filter="^BM_PluginAlone/${path}_$variant/bytes:16/subsamples:1\$" \
+                >/dev/null 2>&1
+        done
+        out=$(awk -f bench/decrypt_instructions.awk "$build/callgrind.compiled_out")
+        filtered=$(awk -f bench/decrypt_instructions.awk "$build/callgrind.filtered")
+        awk -v p="$path" -v a="$out" -v b="$filtered" 'BEGIN {
+            if (a == "" || b == "") {
+                printf "%-14s %14s %14s %7s %8s %4s\n", p, "-", "-", "-", "<=1.10", "-"
+                exit
+            }
+            r = b / a
+            printf "%-14s %14.1f %14.1f %7.2f %8s %4s\n", p, a, b, r, "<=1.10", r <= 1.10 ? "yes" : "NO"
+        }'
+    done
+else
+    echo "=== instructions per sample: valgrind is not installed"
+fi
+

@@ -82,13 +82,15 @@ if command -v valgrind >/dev/null 2>&1; then
     printf '%-14s %14s %14s %7s %8s %4s\n' path "compiled out" filtered ratio goal "met?"
     for path in audio video copy; do
         for variant in compiled_out filtered; do
+            rm -f "$build/callgrind.$variant"
+            # A valgrind that cannot run here leaves no file: the row says "-".
             valgrind --tool=callgrind --callgrind-out-file="$build/callgrind.$variant" \
                 "$build/bench/prbench_alone" --benchmark_min_time=0.01 \
                 --benchmark_filter="^BM_PluginAlone/${path}_$variant/bytes:16/subsamples:1\$" \
-                >/dev/null 2>&1
+                >/dev/null 2>&1 || true
         done
-        out=$(awk -f bench/decrypt_instructions.awk "$build/callgrind.compiled_out")
-        filtered=$(awk -f bench/decrypt_instructions.awk "$build/callgrind.filtered")
+        out=$(awk -f bench/decrypt_instructions.awk "$build/callgrind.compiled_out" 2>/dev/null || true)
+        filtered=$(awk -f bench/decrypt_instructions.awk "$build/callgrind.filtered" 2>/dev/null || true)
         awk -v p="$path" -v a="$out" -v b="$filtered" 'BEGIN {
             if (a == "" || b == "") {
                 printf "%-14s %14s %14s %7s %8s %4s\n", p, "-", "-", "-", "<=1.10", "-"

@@ -92,14 +92,15 @@ PRCryptoPlugin::SampleSums PRCryptoPlugin::buildDescriptors(Mode mode, const uin
         mIsClearVideo = 1;  // sticky until the next open
     }
 
-    mDescriptorCount = numSubSamples;
-    const SampleSums sums = writeDescriptors(subSamples, numSubSamples, false);
-    // The sample's lines, then one a subsample: one flag test for all.
+    // The sample's lines, then one a subsample with the sums so far, which
+    // the subsamples alone give: one flag test for all, before the table is
+    // written.
     if (verboseLogging()) {
         logPlayReadySample(iv, key, mIv, mKid);
         logRunningSums(subSamples, numSubSamples);
     }
-    return sums;
+    mDescriptorCount = numSubSamples;
+    return writeDescriptors(subSamples, numSubSamples, false);
 }
 
 PRCryptoPlugin::SampleSums PRCryptoPlugin::writeDescriptors(const SubSample *subSamples,

@@ -30,7 +30,8 @@ $SUDO apt-get update -qq
 # clang. blueprint-tools (bpfmt) and mini-soong check Android.bp; make runs
 # the Makefile mini-soong writes; python3 runs the check. GNU time gives
 # bench-file.sh peak memory; strace shows the hostile-manifest tests what
-# prplay opened.
+# prplay opened; valgrind (callgrind) counts bench.sh's instructions per
+# sample.
 $SUDO apt-get install -y -q --no-install-recommends \
     cmake \
     ninja-build \
@@ -65,7 +66,8 @@ $SUDO apt-get install -y -q --no-install-recommends \
     make \
     python3 \
     strace \
-    time
+    time \
+    valgrind
 
 # shaka-packager makes and decrypts real DASH/HLS packages in the tests. Its
 # npm package ships the Linux binary; the version is pinned so that the

@@ -130,14 +130,8 @@ TEST_P(DecryptDispatchTest, RecoveriesHoldNoHeaderCopies) {
         swtrusted::clearJournal();
         log.clear();
     };
-    recover();
-    const size_t before = heapBytesInUse();
-    for (int i = 0; i < kRecoveries; ++i) {
-        recover();
-    }
-    const size_t after = heapBytesInUse();
     // A header copy left each time would hold kRecoveries x its bytes.
-    EXPECT_LT(after > before ? after - before : 0,
+    EXPECT_LT(heapGrowth(kRecoveries, recover),
               kRecoveries * wrmHeader("4.0.0.0", kKid).size() / 10);
 }
 

@@ -147,21 +147,13 @@ TEST_P(FactoryTest, ReopensHoldOneSavedHeader) {
     auto held = makePlugin(wrmHeader("4.0.0.0", kKid));
     CryptoPlugin *plugin = held.get();
     const Bytes header = wrmHeader("4.0.0." + std::string(4000, '0'), kKid);
-    constexpr int kReopens = 100;
-    // The first re-open's allocations (the saved header, the session, the
-    // journal's and the log's room) stay.
     const auto reopen = [&] {
         ASSERT_EQ(factory->createPlugin(kSystemId, header.data(), header.size(), &plugin), 0);
         swtrusted::clearJournal();
         log.clear();
     };
-    reopen();
-    const size_t before = heapBytesInUse();
-    for (int i = 0; i < kReopens; ++i) {
-        reopen();
-    }
-    const size_t after = heapBytesInUse();
-    EXPECT_LT(after > before ? after - before : 0, 10 * header.size());
+    // A saved header left each time would hold 100 x its bytes.
+    EXPECT_LT(heapGrowth(100, reopen), 10 * header.size());
 }
 
 TEST_P(FactoryTest, FailedReopenDestroysThePlugin) {

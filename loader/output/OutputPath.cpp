@@ -71,4 +71,14 @@ bool checkOutputPath(const std::string &input, const std::string &output, std::s
     return true;
 }
 
+bool checkOutputPath(const std::vector<std::string> &inputs, const std::string &output,
+                     std::string *error) {
+    for (const std::string &input : inputs) {
+        if (!checkOutputPath(input, output, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace prplay

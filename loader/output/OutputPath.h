@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace prplay {
 
@@ -17,5 +18,8 @@ bool followLinks(const std::string &path, std::string *target, std::string *erro
 // `input` names (by any name: links are followed, hard links compared by
 // device and inode) or something that exists and is not a regular file.
 bool checkOutputPath(const std::string &input, const std::string &output, std::string *error);
+// The same for each of `inputs`: false at the first that `output` names.
+bool checkOutputPath(const std::vector<std::string> &inputs, const std::string &output,
+                     std::string *error);
 
 }  // namespace prplay

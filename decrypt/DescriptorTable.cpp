@@ -28,8 +28,9 @@ uint64_t readLittleEndian64(const uint8_t *bytes) {
 
 // The verbose lines of a PlayReady sample: its IV, the record's IV bytes,
 // the key ID as given and in the trusted side's order.
-__attribute__((noinline, cold)) void logPlayReadySample(const uint8_t *iv, const uint8_t *key, const uint8_t *recordIv,
-                        const uint8_t *kid) {
+__attribute__((noinline, cold)) void logPlayReadySample(const uint8_t *iv, const uint8_t *key,
+                                                        const uint8_t *recordIv,
+                                                        const uint8_t *kid) {
     PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption");
     PR_LOGV("iv[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", iv[0], iv[1], iv[2], iv[3], iv[4],
             iv[5], iv[6], iv[7], iv[8], iv[9], iv[10], iv[11], iv[12], iv[13], iv[14], iv[15]);
@@ -49,9 +50,10 @@ __attribute__((noinline, cold)) void logPlayReadySample(const uint8_t *iv, const
             kid[13], kid[14], kid[15]);
 }
 
-// A line per subsample with the sums so far, as the table is written;
-// apart from the loop that writes it, which then calls nothing.
-__attribute__((noinline, cold)) void logRunningSums(const CryptoPlugin::SubSample *subSamples, uint32_t numSubSamples) {
+// A line per subsample with the sums so far; apart from the loop that
+// writes the table, which then calls nothing.
+__attribute__((noinline, cold)) void logRunningSums(const CryptoPlugin::SubSample *subSamples,
+                                                    uint32_t numSubSamples) {
     uint32_t total = 0;
     uint32_t enc = 0;
     for (uint32_t i = 0; i < numSubSamples; ++i) {

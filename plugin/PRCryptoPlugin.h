@@ -108,8 +108,9 @@ private:
     SampleSums buildDescriptors(Mode mode, const uint8_t *key, const uint8_t *iv,
                                 const uint8_t *src, const SubSample *subSamples,
                                 uint32_t numSubSamples);
+    // Inline: steps of the sample path, called only in their own file.
     inline SampleSums writeDescriptors(const SubSample *subSamples, uint32_t numSubSamples,
-                                bool isWmdrm);
+                                       bool isWmdrm);
     void prepareWmdrmSample(const uint8_t *src, uint32_t srcLen);
     inline int32_t routeSample(const uint8_t *src, void *dst, SampleSums sums);
     int32_t finishTrustedCall(status_t result, uint32_t srcLen);

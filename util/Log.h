@@ -32,9 +32,9 @@ inline void refreshVerboseLoggable() {
     }
 }
 
-// Samples asked for the logger's level once in so many: a change of level
-// shows within a fraction of a second of media, and the question, a call
-// into the logger, costs next to nothing per sample.
+// A plugin asks the logger's level once in this many samples: a change of
+// level shows within a fraction of a second of media, and the question, a
+// call into the logger, costs next to nothing per sample.
 constexpr uint32_t kSamplesPerLevelCheck = 16;
 
 // The per-sample form, over one plugin's countdown.
@@ -45,9 +45,8 @@ inline void refreshVerboseLoggableEvery(uint32_t *samplesUntilCheck) {
     }
 }
 
-// Expected false: the lines' calls are laid out away from the sample path.
 inline bool verboseLogging() {
-    return __builtin_expect(PR_LOG_VERBOSE && gVerboseLoggable.load(std::memory_order_relaxed), 0);
+    return PR_LOG_VERBOSE && gVerboseLoggable.load(std::memory_order_relaxed);
 }
 
 // Arguments for "%ld" and "%lx" that print a 32-bit value the same way on

@@ -23,8 +23,7 @@ bool regularFileSize(const std::string &path, int64_t *size, std::string *error)
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        *error = path + " is not a regular file (" + fileKind(info.st_mode) + ")";
+    if (!checkRegularMode(path, info.st_mode, error)) {
         return false;
     }
     *size = static_cast<int64_t>(info.st_size);

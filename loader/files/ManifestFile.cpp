@@ -20,8 +20,10 @@ int openRegular(const std::string &path, struct stat *info, std::string *error) 
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return -1;
     }
-    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
-        *error = path + " is not a regular file (" + fileKind(info->st_mode) + ")";
+    if (fstat(fd, info) != 0) {
+        info->st_mode = 0;  // told as not a regular file
+    }
+    if (!checkRegularMode(path, info->st_mode, error)) {
         close(fd);
         return -1;
     }
@@ -56,6 +58,14 @@ std::string fileKind(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISSOCK(mode)) return "a socket";
     return "not a regular file";
+}
+
+bool checkRegularMode(const std::string &path, mode_t mode, std::string *error) {
+    if (S_ISREG(mode)) {
+        return true;
+    }
+    *error = path + " is not a regular file (" + fileKind(mode) + ")";
+    return false;
 }
 
 bool checkRegularFile(const std::string &path, std::string *error) {

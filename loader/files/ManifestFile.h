@@ -28,4 +28,8 @@ std::string fileHead(const std::string &path, size_t size);
 // What a file that is not a regular one is, for messages: "a FIFO", ...
 std::string fileKind(mode_t mode);
 
+// Whether `mode` is a regular file's; false with a message naming `path`
+// and what it is instead.
+bool checkRegularMode(const std::string &path, mode_t mode, std::string *error);
+
 }  // namespace prplay

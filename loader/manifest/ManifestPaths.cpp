@@ -150,11 +150,7 @@ bool PackageFiles::check(const std::string &path, std::string *error) {
             return false;
         }
     }
-    if (!S_ISREG(info.st_mode)) {
-        *error = path + " is not a regular file (" + fileKind(info.st_mode) + ")";
-        return false;
-    }
-    return true;
+    return checkRegularMode(path, info.st_mode, error);
 }
 
 bool rangeFromBounds(uint64_t first, uint64_t last, uint64_t *offset, int64_t *size) {

@@ -37,29 +37,29 @@ root=$(pwd -P)
 "$ffmpeg" -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=4 \
     -f lavfi -i sine=frequency=440:duration=4 -c:v libx264 -g 25 -keyint_min 25 \
     -sc_threshold 0 -pix_fmt yuv420p -c:a aac -b:a 32k -shortest source.mp4 || exit 1
-mkdir package
-streams=()
-for s in video audio; do
-    label=VID; [ "$s" = audio ] && label=AUD
-    streams+=("in=source.mp4,stream=$s,init_segment=package/${s}_init.mp4,segment_template=package/${s}_\$Number\$.m4s,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main,drm_label=$label")
-done
-"$packager" "${streams[@]}" --enable_raw_key_encryption --protection_systems PlayReady \
-    --keys "label=VID:key_id=$vkid:key=$vkey,label=AUD:key_id=$akid:key=$akey" \
-    --segment_duration 1 --clear_lead 0 --mpd_output package/manifest.mpd \
-    --hls_master_playlist_output package/manifest.m3u8 >/dev/null 2>&1 || exit 1
+# package DIR VIDEO_KEY AUDIO_KEY "STREAM..." [FLAG...]: the source's
+# streams packaged in DIR as DASH and HLS in 1 s segments, video under
+# $vkid with VIDEO_KEY and audio under $akid with AUDIO_KEY.
+package() {
+    local dir=$1 video_key=$2 audio_key=$3 names=$4 s label streams=()
+    shift 4
+    for s in $names; do
+        label=VID; [ "$s" = audio ] && label=AUD
+        streams+=("in=source.mp4,stream=$s,init_segment=$dir/${s}_init.mp4,segment_template=$dir/${s}_\$Number\$.m4s,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main,drm_label=$label")
+    done
+    "$packager" "${streams[@]}" --enable_raw_key_encryption --protection_systems PlayReady \
+        --keys "label=VID:key_id=$vkid:key=$video_key,label=AUD:key_id=$akid:key=$audio_key" \
+        --segment_duration 1 --clear_lead 0 --mpd_output "$dir/manifest.mpd" \
+        --hls_master_playlist_output "$dir/manifest.m3u8" "$@" >/dev/null 2>&1
+}
+package package "$vkey" "$akey" "video audio" || exit 1
 # The same content under the same key IDs and other keys, as a segment from
-# another package would be; and under a key per one-second period (shaka-
-# packager turns the key ID and key left by a byte per period), of which
-# the keys given name the first only.
-"$packager" "in=source.mp4,stream=video,init_segment=foreign/video_init.mp4,segment_template=foreign/video_\$Number\$.m4s,drm_label=VID" \
-    "in=source.mp4,stream=audio,init_segment=foreign/audio_init.mp4,segment_template=foreign/audio_\$Number\$.m4s,drm_label=AUD" \
-    --enable_raw_key_encryption --protection_systems PlayReady \
-    --keys "label=VID:key_id=$vkid:key=0123456789abcdef0123456789abcdef,label=AUD:key_id=$akid:key=fedcba9876543210fedcba9876543210" \
-    --segment_duration 1 --clear_lead 0 --mpd_output foreign/manifest.mpd >/dev/null 2>&1 || exit 1
-"$packager" "in=source.mp4,stream=video,init_segment=rotation/video_init.mp4,segment_template=rotation/video_\$Number\$.m4s" \
-    --enable_raw_key_encryption --protection_systems PlayReady --keys "label=:key_id=$vkid:key=$vkey" \
-    --crypto_period_duration 1 --segment_duration 1 --clear_lead 0 \
-    --mpd_output rotation/manifest.mpd >/dev/null 2>&1 || exit 1
+# another package would be; and the video under a key per one-second
+# period (shaka-packager turns the key ID and key left by a byte per
+# period), of which the keys given name the first only.
+package foreign 0123456789abcdef0123456789abcdef fedcba9876543210fedcba9876543210 "video audio" ||
+    exit 1
+package rotation "$vkey" "$akey" video --crypto_period_duration 1 || exit 1
 
 # size and hash of each packet of a file's video or audio stream.
 bytes() { "$ffmpeg" -v error -i "$1" -map "0:$2" -c copy -f framemd5 - | grep -v '^#' | awk -F', *' '{print $5, $6}'; }

@@ -41,13 +41,13 @@ root=$(pwd -P)
 # streams packaged in DIR as DASH and HLS in 1 s segments, video under
 # $vkid with VIDEO_KEY and audio under $akid with AUDIO_KEY.
 package() {
-    local dir=$1 video_key=$2 audio_key=$3 names=$4 s label streams=()
+    local dir=$1 video_key=$2 audio_key=$3 names=$4 s label inputs=()
     shift 4
     for s in $names; do
         label=VID; [ "$s" = audio ] && label=AUD
-        streams+=("in=source.mp4,stream=$s,init_segment=$dir/${s}_init.mp4,segment_template=$dir/${s}_\$Number\$.m4s,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main,drm_label=$label")
+        inputs+=("in=source.mp4,stream=$s,init_segment=$dir/${s}_init.mp4,segment_template=$dir/${s}_\$Number\$.m4s,playlist_name=$s.m3u8,hls_group_id=audio,hls_name=main,drm_label=$label")
     done
-    "$packager" "${streams[@]}" --enable_raw_key_encryption --protection_systems PlayReady \
+    "$packager" "${inputs[@]}" --enable_raw_key_encryption --protection_systems PlayReady \
         --keys "label=VID:key_id=$vkid:key=$video_key,label=AUD:key_id=$akid:key=$audio_key" \
         --segment_duration 1 --clear_lead 0 --mpd_output "$dir/manifest.mpd" \
         --hls_master_playlist_output "$dir/manifest.m3u8" "$@" >/dev/null 2>&1

@@ -84,8 +84,8 @@ if ! $linear && [ ! -s "$work/dash/manifest.mpd" ]; then
         --mpd_output "$work/dash/manifest.mpd" >/dev/null 2>&1
     # The same segments joined, one file a stream, for shaka-packager.
     for stream in video audio; do
-        cat "$work/dash/${stream}_init.mp4" $(printf '%s\n' "$work/dash/${stream}"_*.m4s | sort -V) \
-            >"$work/dash/$stream-joined.mp4"
+        mapfile -t segments < <(printf '%s\n' "$work/dash/${stream}"_*.m4s | sort -V)
+        cat "$work/dash/${stream}_init.mp4" "${segments[@]}" >"$work/dash/$stream-joined.mp4"
     done
 fi
 # Clear file $1 protected both ways, as protected$2.mp4 and fragmented$2.mp4.

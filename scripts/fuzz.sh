@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the preset fuzz into build/fuzz: clang, libFuzzer
 # with the address and undefined-behaviour sanitizers), replays the
-# regression inputs and runs the four targets in parallel: init_data,
-# decrypt_args, xml_field (the plugin's input surfaces) and loader_mp4 (MP4
-# files through the loader into the plugin).
+# regression inputs and runs the five targets in parallel: init_data,
+# decrypt_args, xml_field (the plugin's input surfaces), loader_mp4 (MP4
+# files through the loader into the plugin) and manifest (DASH and HLS
+# read into the plan of inputs).
 #
 #   scripts/fuzz.sh [SECONDS]          each target for SECONDS (default 60)
 #   scripts/fuzz.sh --smoke            CI: each target for 45 s

@@ -10,8 +10,12 @@
 # prplay plays from its MPD and shaka-packager decrypts from the segments
 # joined, beside the remux of both clear streams. Then, from a profile of
 # prplay playing the MPD (when perf can record here), the share of its
-# processor time and of its wall time that the decode probe (libavcodec's
-# decoding) and the box reader take. The runs are interleaved (every command once
+# processor time that the decode probe (libavcodec's decoding) and the box
+# reader take, and of its wall time: the box reader's from the profile (it
+# runs on the playing thread), the probe's from prplay playing the MPD once
+# more with a preloaded libavcodec stand-in that finds no decoder, so that
+# the probe takes nothing (its output must be the same, which is checked).
+# The runs are interleaved (every command once
 # per round); prints each command's median wall time and peak memory (GNU
 # time's maximum resident set), then the ratios, and prplay's processor
 # time (user and system) over the remux's: prplay's decode probe runs on a
@@ -40,7 +44,7 @@ build=${PR_BENCH_FILE_BUILD_DIR:-build/host-release}
 shaka=/usr/local/bin/shaka-packager
 
 cmake --preset host-release -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target prplay prcryptoplugin >/dev/null
+cmake --build "$build" -j "$(nproc)" --target prplay prcryptoplugin prbench_no_decoders >/dev/null
 
 work=$build/bench-file
 kid=a7e61c373e219033c21091fa607bf3b8
@@ -148,11 +152,14 @@ else
         [fragmented_remux]="$remux -map 0:v $out/out-remux.mp4"
         [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
         [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
-        [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-prplay.mp4"
+        [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-manifest.mp4"
+        [manifest_noprobe]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-noprobe.mp4"
         [manifest_remux]="$remux -map 0 $out/out-remux.mp4"
         [manifest_shaka]="$shaka in=$work/dash/video-joined.mp4,stream=video,output=$out/out-shaka.mp4,drm_label=VIDEO in=$work/dash/audio-joined.mp4,stream=audio,output=$out/out-shaka-audio.mp4,drm_label=AUDIO --enable_raw_key_decryption --keys label=VIDEO:key_id=$kid:key=$key,label=AUDIO:key_id=$akid:key=$akey"
     )
 fi
+# What each command runs with preloaded, if anything.
+declare -A preloads=([manifest_noprobe]=$build/bench/file/libprbench_no_decoders.so)
 
 # One line per run of a command in $work/times-NAME: wall seconds, peak
 # KiB and processor seconds, or "failed".
@@ -164,7 +171,7 @@ measure() {
     local sample=$work/sample start end kib user system
     start=$(date +%s.%N)
     # shellcheck disable=SC2086 # the command line splits into its words
-    if /usr/bin/time -f '%M %U %S' -o "$sample" ${commands[$1]} >/dev/null 2>&1; then
+    if LD_PRELOAD=${preloads[$1]:-} /usr/bin/time -f '%M %U %S' -o "$sample" ${commands[$1]} >/dev/null 2>&1; then
         end=$(date +%s.%N)
         read -r kib user system <"$sample"
         echo "$(echo "$end - $start" | bc) $kib $(echo "$user + $system" | bc)" >>"$work/times-$1"
@@ -275,7 +282,8 @@ echo "progressive: $(megabytes "$work/protected.mp4") MB made by ffmpeg (video a
     "manifest: a DASH package of both, two keys, $(find "$work/dash" -name '*.m4s' | wc -l) segments of 2 s"
 echo "$runs interleaved runs of each, medians, $(nproc) cores"
 printf '%-36s %28s %28s %28s\n' "wall time, peak memory" "progressive" "fragmented" "manifest"
-for tool in "prplay:prplay (plugin + software client)" "remux:plain remux of the clear file" \
+for tool in "prplay:prplay (plugin + software client)" "noprobe:prplay without its decode probe" \
+    "remux:plain remux of the clear file" \
     "ffmpeg:ffmpeg -decryption_key -c copy" "shaka:shaka-packager raw-key decryption"; do
     printf '%-36s %8s%s %8s%s %8s%s\n' "${tool#*:}" "" "$(show "progressive_${tool%%:*}")" "" \
         "$(show "fragmented_${tool%%:*}")" "" "$(show "manifest_${tool%%:*}")"
@@ -292,29 +300,44 @@ ratios "prplay / plain remux, processor time" prplay remux "-" cpu
 ratios "prplay / ffmpeg decrypting" prplay ffmpeg "<= 0.35"
 ratios "prplay / shaka-packager decrypting" prplay shaka "<= 0.30, 0.25, 0.25"
 
+# The decode probe decodes on a thread of its own: the wall time it adds is
+# what prplay saves without it. That run must have written the same output.
+probe_wall=-
+if [ -n "$(wall manifest_prplay)" ] && [ -n "$(wall manifest_noprobe)" ] &&
+    cmp -s "$out/out-manifest.mp4" "$out/out-noprobe.mp4"; then
+    probe_wall=$(printf '%.1f' "$(echo "100 * ($(wall manifest_prplay) - $(wall manifest_noprobe)) / $(wall manifest_prplay)" | bc -l)")
+else
+    echo "prplay without its decode probe failed or wrote another output: the wall time the probe adds is not known"
+fi
 # Where prplay's processor time goes when it plays the MPD: the decode
 # probe is the only user of libavcodec's decoders, the box reader the
-# loader's own box classes.
+# loader's own box classes, on the playing thread.
 profile=$work/manifest.perf
 # shellcheck disable=SC2086 # the command line splits into its words
 if command -v perf >/dev/null 2>&1 &&
     perf record -q -e cpu-clock -F 5000 -o "$profile" ${commands[manifest_prplay]} >/dev/null 2>&1; then
     perf report -i "$profile" --stdio --no-children --sort dso,sym 2>/dev/null | awk \
-        -v wall="$(wall manifest_prplay)" -v cpu="$(cpu manifest_prplay)" '
+        -v wall="$(wall manifest_prplay)" -v cpu="$(cpu manifest_prplay)" -v probe_wall="$probe_wall" '
         /^ *[0-9.]+%/ {
             share = $1 + 0
             if ($2 ~ /^libavcodec/ && $0 !~ /packet/) probe += share
             else if ($0 ~ /prplay::(Mp4Samples|Mp4Fragment|MovieSamples|Mp4Movie|EncryptionBoxes|SampleKeys|BoxTables|CachedReader|readBox|forEachChild|fullBox|takeTable|tableEntry|readKeyFields|decodeSample)/) boxes += share
         }
         END {
-            # The probe decodes on a thread of its own: its processor time
-            # over the wall time is what it would add on one core.
+            boxes_wall = boxes * cpu / wall
             printf "%-36s %12s %12s   %s\n", "prplay playing the MPD", "% processor", "% of wall", "goal"
-            printf "%-36s %11.1f%% %11.1f%%   %s\n", "decode probe", probe, probe * cpu / wall, "-"
-            printf "%-36s %11.1f%% %11.1f%%   %s\n", "box reader", boxes, boxes * cpu / wall, "-"
+            if (probe_wall == "-") {
+                printf "%-36s %11.1f%% %12s   %s\n", "decode probe", probe, "-", "-"
+                printf "%-36s %11.1f%% %11.1f%%   %s\n", "box reader", boxes, boxes_wall, "-"
+                printf "%-36s %11.1f%% %12s   %s\n", "together", probe + boxes, "-", "<= 3 % of the wall time"
+                exit
+            }
+            printf "%-36s %11.1f%% %11.1f%%   %s\n", "decode probe", probe, probe_wall, "-"
+            printf "%-36s %11.1f%% %11.1f%%   %s\n", "box reader", boxes, boxes_wall, "-"
             printf "%-36s %11.1f%% %11.1f%%   %s\n", "together", probe + boxes,
-                (probe + boxes) * cpu / wall, "<= 3 % of the wall time"
+                probe_wall + boxes_wall, "<= 3 % of the wall time"
         }'
 else
-    echo "share of the decode probe and the box reader: perf cannot record here"
+    printf '%-36s %s %%\n' "decode probe, % of the wall time" "$probe_wall"
+    echo "processor shares of the decode probe and the box reader: perf cannot record here"
 fi

@@ -74,21 +74,28 @@ int32_t PRCryptoPlugin::routeSample(const uint8_t *src, void *dst, SampleSums su
                 static_cast<int>(mIsClearVideo));
         return 0;
     }
-    // One reading of the flag for the lines around the copy.
-    const bool verbose = verboseLogging();
-    if (verbose) {
-        PR_LOGV("PRCryptoPlugin::decrypt, start copy clear video data to secure buffer, ES-18134 enc_len = %d, isClearVideo = %d",
-                static_cast<int>(sums.encLen), static_cast<int>(mIsClearVideo));
-        PR_LOGV("PRCryptoPlugin::decrypt, call Content_Protection_Copy");
-    }
-    uint32_t copyStatus = 0;
-    const int32_t copied =
-        Content_Protection_Copy(mAppContextId, src, sums.srcLen, dst, 0, &copyStatus, 0);
-    if (verbose) {
-        PR_LOGV("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = %d",
-                static_cast<int>(copied));
-    }
+    // One flag test for the lines around the copy.
+    const int32_t copied = verboseLogging() ? copyToSecureBufferLogged(src, dst, sums)
+                                            : copyToSecureBuffer(src, dst, sums.srcLen);
     return finishTrustedCall(copied, sums.srcLen);
+}
+
+int32_t PRCryptoPlugin::copyToSecureBuffer(const uint8_t *src, void *dst, uint32_t srcLen) {
+    uint32_t copyStatus = 0;
+    return Content_Protection_Copy(mAppContextId, src, srcLen, dst, 0, &copyStatus, 0);
+}
+
+// Out of line and cold, so that the copy without its lines keeps nothing
+// across the call.
+__attribute__((noinline, cold)) int32_t PRCryptoPlugin::copyToSecureBufferLogged(
+    const uint8_t *src, void *dst, SampleSums sums) {
+    PR_LOGV("PRCryptoPlugin::decrypt, start copy clear video data to secure buffer, ES-18134 enc_len = %d, isClearVideo = %d",
+            static_cast<int>(sums.encLen), static_cast<int>(mIsClearVideo));
+    PR_LOGV("PRCryptoPlugin::decrypt, call Content_Protection_Copy");
+    const int32_t copied = copyToSecureBuffer(src, dst, sums.srcLen);
+    PR_LOGV("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = %d",
+            static_cast<int>(copied));
+    return copied;
 }
 
 int32_t PRCryptoPlugin::finishTrustedCall(status_t result, uint32_t srcLen) {

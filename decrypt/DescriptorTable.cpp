@@ -90,16 +90,16 @@ PRCryptoPlugin::SampleSums PRCryptoPlugin::buildDescriptors(Mode mode, const uin
     } else {
         memset(mKid, 0, sizeof(mKid));
     }
-    if (!isKidValid(mKid)) {
-        mIsClearVideo = 1;  // sticky until the next open
-    }
-
     // The sample's lines, then one a subsample with the sums so far, which
     // the subsamples alone give: one flag test for all, before the table is
-    // written.
+    // written. Before the key ID's check, so that iv and key need not be
+    // kept across that call.
     if (verboseLogging()) {
         logPlayReadySample(iv, key, mIv, mKid);
         logRunningSums(subSamples, numSubSamples);
+    }
+    if (!isKidValid(mKid)) {
+        mIsClearVideo = 1;  // sticky until the next open
     }
     mDescriptorCount = numSubSamples;
     return writeDescriptors(subSamples, numSubSamples, false);

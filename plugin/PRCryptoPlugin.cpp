@@ -27,7 +27,7 @@ PRCryptoPlugin::PRCryptoPlugin(const void *data, unsigned int size) {
     mDescriptorCount = 0;
     memset(mIv, 0, sizeof(mIv));
     memset(mKid, 0, sizeof(mKid));
-    mSamplesUntilLevelCheck = 0;  // the first sample asks
+    mSamplesUntilLevelCheck = 1;  // the first sample asks
 
     // Set before the trusted call: the acquire step of openSession reads it
     // to choose between re-initialising and initialising.

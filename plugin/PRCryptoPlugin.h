@@ -113,6 +113,8 @@ private:
                                        bool isWmdrm);
     void prepareWmdrmSample(const uint8_t *src, uint32_t srcLen);
     inline int32_t routeSample(const uint8_t *src, void *dst, SampleSums sums);
+    inline int32_t copyToSecureBuffer(const uint8_t *src, void *dst, uint32_t srcLen);
+    int32_t copyToSecureBufferLogged(const uint8_t *src, void *dst, SampleSums sums);
     int32_t finishTrustedCall(status_t result, uint32_t srcLen);
 
     inline status_t selectDecryptContext();

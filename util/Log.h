@@ -21,8 +21,10 @@ constexpr const char kLogTag[] = "pr_crypto_plugin";
 // Whether the logger writes verbose lines under kLogTag, asked once in
 // kSamplesPerLevelCheck samples: a filtered verbose line then costs
 // neither its arguments nor a call into the logger. A cache of the
-// logger's setting, shared by all plugins; true until first asked.
-extern std::atomic<bool> gVerboseLoggable;
+// logger's setting, shared by all plugins; true until first asked. Hidden,
+// as the library keeps it: each test then reads it straight, not through
+// the global offset table.
+extern std::atomic<bool> gVerboseLoggable __attribute__((visibility("hidden")));
 void askVerboseLoggable();
 
 // A build without verbose lines has nothing to ask.
@@ -37,10 +39,11 @@ inline void refreshVerboseLoggable() {
 // call into the logger, costs next to nothing per sample.
 constexpr uint32_t kSamplesPerLevelCheck = 16;
 
-// The per-sample form, over one plugin's countdown.
+// The per-sample form, over one plugin's countdown: the sample that takes
+// it to 0 asks, so the decrement's own result is what is tested.
 inline void refreshVerboseLoggableEvery(uint32_t *samplesUntilCheck) {
-    if (PR_LOG_VERBOSE && (*samplesUntilCheck)-- == 0) {
-        *samplesUntilCheck = kSamplesPerLevelCheck - 1;
+    if (PR_LOG_VERBOSE && --*samplesUntilCheck == 0) {
+        *samplesUntilCheck = kSamplesPerLevelCheck;
         askVerboseLoggable();
     }
 }

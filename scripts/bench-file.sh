@@ -15,11 +15,12 @@
 # runs on the playing thread), the probe's from prplay playing the MPD once
 # more with a preloaded libavcodec stand-in that finds no decoder, so that
 # the probe takes nothing (its output must be the same, which is checked).
-# The runs are interleaved (every command once
-# per round); prints each command's median wall time and peak memory (GNU
-# time's maximum resident set), then the ratios, and prplay's processor
-# time (user and system) over the remux's: prplay's decode probe runs on a
-# second thread, so its wall time can be the lower. A command that fails on
+# The runs are interleaved (every command once per round); prints each
+# command's median wall time and peak memory (GNU time's maximum resident
+# set), then the ratios, and prplay's processor time (user and system) over
+# the remux's: prplay's decode probe runs on a second thread, so its wall
+# time can be the lower; then each program's start-up alone (its --help,
+# -version or --version) and the ratios with it left out. A command that fails on
 # a file (shaka-packager does not read ffmpeg's progressive CENC) shows "-".
 # With --linear it plays instead the same content at about 60 MB, five
 # times and ten times that (the source looped), both files, beside the
@@ -155,6 +156,9 @@ else
         [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-manifest.mp4"
         [manifest_noprobe]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-noprobe.mp4"
         [manifest_remux]="$remux -map 0 $out/out-remux.mp4"
+        [startup_prplay]="$build/loader/prplay --help"
+        [startup_ffmpeg]="ffmpeg -version"
+        [startup_shaka]="$shaka --version"
         [manifest_shaka]="$shaka in=$work/dash/video-joined.mp4,stream=video,output=$out/out-shaka.mp4,drm_label=VIDEO in=$work/dash/audio-joined.mp4,stream=audio,output=$out/out-shaka-audio.mp4,drm_label=AUDIO --enable_raw_key_decryption --keys label=VIDEO:key_id=$kid:key=$key,label=AUDIO:key_id=$akid:key=$akey"
     )
 fi
@@ -299,6 +303,34 @@ ratios "prplay / plain remux" prplay remux "<= 1.10, 0.80, 0.80"
 ratios "prplay / plain remux, processor time" prplay remux "-" cpu
 ratios "prplay / ffmpeg decrypting" prplay ffmpeg "<= 0.35"
 ratios "prplay / shaka-packager decrypting" prplay shaka "<= 0.30, 0.25, 0.25"
+
+# The same with each program's start-up left out, as its run of --help,
+# -version or --version takes it: prplay and ffmpeg load Debian's
+# libavformat and libavcodec with their many dependencies, which
+# shaka-packager's one static binary does not; on a device the plugin is
+# loaded once by the framework.
+printf '%-36s prplay %.3f s, ffmpeg %.3f s, shaka-packager %.3f s\n' "start-up alone" \
+    "$(wall startup_prplay)" "$(wall startup_ffmpeg)" "$(wall startup_shaka)"
+# The ratio of two commands' medians less their start-ups ($3 and $4).
+net_ratio() {
+    local a b
+    a=$(wall "$1")
+    b=$(wall "$2")
+    if [ -z "$a" ] || [ -z "$b" ] || [ -z "$(wall "$3")" ] || [ -z "$(wall "$4")" ]; then
+        printf '%12s' "-"
+    else
+        printf '%12.2f' "$(echo "($a - $(wall "$3")) / ($b - $(wall "$4"))" | bc -l)"
+    fi
+}
+net_ratios() {
+    printf '%-36s %s %s %s   %s\n' "$1" \
+        "$(net_ratio "progressive_$2" "progressive_$3" startup_prplay "startup_$4")" \
+        "$(net_ratio "fragmented_$2" "fragmented_$3" startup_prplay "startup_$4")" \
+        "$(net_ratio "manifest_$2" "manifest_$3" startup_prplay "startup_$4")" "-"
+}
+printf '%-36s %12s %12s %12s   %s\n' "ratio (wall, start-up left out)" "progressive" "fragmented" "manifest" "goal"
+net_ratios "prplay / plain remux" prplay remux ffmpeg
+net_ratios "prplay / shaka-packager decrypting" prplay shaka shaka
 
 # The decode probe decodes on a thread of its own: the wall time it adds is
 # what prplay saves without it. That run must have written the same output.

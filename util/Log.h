@@ -22,8 +22,8 @@ constexpr const char kLogTag[] = "pr_crypto_plugin";
 // kSamplesPerLevelCheck samples: a filtered verbose line then costs
 // neither its arguments nor a call into the logger. A cache of the
 // logger's setting, shared by all plugins; true until first asked. Hidden,
-// as the library keeps it: each test then reads it straight, not through
-// the global offset table.
+// as the library keeps it: each flag test then reads it directly, not
+// through the global offset table.
 extern std::atomic<bool> gVerboseLoggable __attribute__((visibility("hidden")));
 void askVerboseLoggable();
 

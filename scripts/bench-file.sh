@@ -183,11 +183,34 @@ measure() {
         echo failed >>"$work/times-$1"
     fi
 }
+# Each round in an order of its own: what a command leaves behind (the
+# memory it frees, the pages it wrote) would otherwise slow whichever one
+# always follows it.
 for _ in $(seq "$runs"); do
-    for name in "${!commands[@]}"; do
+    for name in $(printf '%s\n' "${!commands[@]}" | shuf); do
         measure "$name"
     done
 done
+# What the decode probe adds to the wall time is a few per cent, less than
+# this machine's spread from one run to the next: it is taken from pairs
+# of runs with and without it, back to back in either order, so that a
+# slow phase falls on both, as the median of their differences.
+if ! $linear; then
+    commands[probe_with]=${commands[manifest_prplay]}
+    commands[probe_without]=${commands[manifest_noprobe]}
+    preloads[probe_without]=${preloads[manifest_noprobe]}
+    : >"$work/times-probe_with"
+    : >"$work/times-probe_without"
+    for _ in $(seq $((runs * 2))); do
+        if ((RANDOM % 2)); then
+            measure probe_with
+            measure probe_without
+        else
+            measure probe_without
+            measure probe_with
+        fi
+    done
+fi
 
 # The median of column `column` of a command's runs; empty if any failed.
 median() {
@@ -333,11 +356,16 @@ net_ratios "prplay / plain remux" prplay remux ffmpeg
 net_ratios "prplay / shaka-packager decrypting" prplay shaka shaka
 
 # The decode probe decodes on a thread of its own: the wall time it adds is
-# what prplay saves without it. That run must have written the same output.
+# what prplay saves without it, over the pairs of runs. The run without it
+# must have written the same output.
+probe_added() {
+    grep -q failed "$work/times-probe_with" "$work/times-probe_without" && return 0
+    paste -d ' ' "$work/times-probe_with" "$work/times-probe_without" | awk '{ print $1 - $4 }' |
+        sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
 probe_wall=-
-if [ -n "$(wall manifest_prplay)" ] && [ -n "$(wall manifest_noprobe)" ] &&
-    cmp -s "$out/out-manifest.mp4" "$out/out-noprobe.mp4"; then
-    probe_wall=$(printf '%.1f' "$(echo "100 * ($(wall manifest_prplay) - $(wall manifest_noprobe)) / $(wall manifest_prplay)" | bc -l)")
+if [ -n "$(probe_added)" ] && cmp -s "$out/out-manifest.mp4" "$out/out-noprobe.mp4"; then
+    probe_wall=$(printf '%.1f' "$(echo "100 * $(probe_added) / $(wall probe_with)" | bc -l)")
 else
     echo "prplay without its decode probe failed or wrote another output: the wall time the probe adds is not known"
 fi

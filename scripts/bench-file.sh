@@ -12,9 +12,10 @@
 # prplay playing the MPD (when perf can record here), the share of its
 # processor time that the decode probe (libavcodec's decoding) and the box
 # reader take, and of its wall time: the box reader's from the profile (it
-# runs on the playing thread), the probe's from prplay playing the MPD once
-# more with a preloaded libavcodec stand-in that finds no decoder, so that
-# the probe takes nothing (its output must be the same, which is checked).
+# runs on the playing thread), the probe's from pairs of runs back to back,
+# prplay playing the MPD and playing it with a preloaded libavcodec
+# stand-in that finds no decoder, so that the probe takes nothing (its
+# output must be the same, which is checked).
 # The runs are interleaved (every command once per round); prints each
 # command's median wall time and peak memory (GNU time's maximum resident
 # set), then the ratios, and prplay's processor time (user and system) over

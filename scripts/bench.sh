@@ -35,14 +35,30 @@ else
         --benchmark_display_aggregates_only=true)
 fi
 
+# The benchmarks of one thread run on one core, the last: moving from core
+# to core spreads their repetitions further. The thread scaling ones take
+# the machine.
+pinned=()
+last_cpu=$(($(nproc) - 1))
+if command -v taskset >/dev/null 2>&1 && taskset -c "$last_cpu" true 2>/dev/null; then
+    pinned=(taskset -c "$last_cpu")
+fi
+# Program $1's benchmarks that regex $2 names, into CSV file $3.
+run_benchmarks() {
+    local pin=("${pinned[@]}")
+    [[ $2 == *ThreadScaling* ]] && pin=()
+    "${pin[@]}" "$build/bench/$1" "${run_args[@]}" --benchmark_filter="$2" \
+        --benchmark_out="$3" --benchmark_out_format=csv
+}
+
 results="$build/results.csv"
-"$build/bench/prbench" "${run_args[@]}" \
-    --benchmark_out="$results" --benchmark_out_format=csv
+threads="$build/threads.csv"
+run_benchmarks prbench -ThreadScaling "$results"
+run_benchmarks prbench ThreadScaling "$threads"
 # The plugin alone, over a trusted side that answers at once.
 alone="$build/alone.csv"
-"$build/bench/prbench_alone" "${run_args[@]}" \
-    --benchmark_out="$alone" --benchmark_out_format=csv
-csvs=("$results" "$alone")
+run_benchmarks prbench_alone . "$alone"
+csvs=("$results" "$threads" "$alone")
 
 # Rows whose spread exceeds 5 % of their median are run again, their
 # benchmarks alone, up to three more rounds; the table shows the last
@@ -53,17 +69,18 @@ rounds=0
 for ((round = 1; round <= rounds; round++)); do
     awk -v unsteady="$unsteady" -f bench/ratio_table.awk "${csvs[@]}" >/dev/null || true
     [ -s "$unsteady" ] || break
-    for program in prbench prbench_alone; do
-        if [ "$program" = prbench_alone ]; then
-            names=$(grep '^BM_PluginAlone' "$unsteady" || true)
-        else
-            names=$(grep -v '^BM_PluginAlone' "$unsteady" || true)
-        fi
+    # Each group on its own: the plugin alone's program, the thread scaling
+    # benchmarks, the others.
+    for group in alone threads others; do
+        case $group in
+            alone) program=prbench_alone names=$(grep '^BM_PluginAlone' "$unsteady" || true) ;;
+            threads) program=prbench names=$(grep '^BM_ThreadScaling' "$unsteady" || true) ;;
+            others) program=prbench names=$(grep -v '^BM_PluginAlone\|^BM_ThreadScaling' "$unsteady" || true) ;;
+        esac
         [ -n "$names" ] || continue
-        again="$build/again-$round-$program.csv"
-        echo "=== round $round: running again $(grep -c . <<<"$names") unsteady $program benchmarks"
-        "$build/bench/$program" "${run_args[@]}" --benchmark_filter="^($(paste -sd'|' <<<"$names"))\$" \
-            --benchmark_out="$again" --benchmark_out_format=csv >/dev/null
+        again="$build/again-$round-$group.csv"
+        echo "=== round $round: running again $(grep -c . <<<"$names") unsteady $program benchmarks ($group)"
+        run_benchmarks "$program" "^($(paste -sd'|' <<<"$names"))\$" "$again" >/dev/null
         csvs+=("$again")
     done
 done

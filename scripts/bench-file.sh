@@ -365,8 +365,9 @@ probe_added() {
         sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
 }
 probe_wall=-
-if [ -n "$(probe_added)" ] && cmp -s "$out/out-manifest.mp4" "$out/out-noprobe.mp4"; then
-    probe_wall=$(printf '%.1f' "$(echo "100 * $(probe_added) / $(wall probe_with)" | bc -l)")
+added=$(probe_added)
+if [ -n "$added" ] && cmp -s "$out/out-manifest.mp4" "$out/out-noprobe.mp4"; then
+    probe_wall=$(printf '%.1f' "$(echo "100 * $added / $(wall probe_with)" | bc -l)")
 else
     echo "prplay without its decode probe failed or wrote another output: the wall time the probe adds is not known"
 fi
@@ -386,17 +387,15 @@ if command -v perf >/dev/null 2>&1 &&
         }
         END {
             boxes_wall = boxes * cpu / wall
+            # Without the pairs, the wall shares of the probe and the sum are unknown.
+            known = probe_wall != "-"
+            probe_cell = known ? sprintf("%.1f%%", probe_wall) : "-"
+            together_cell = known ? sprintf("%.1f%%", probe_wall + boxes_wall) : "-"
             printf "%-36s %12s %12s   %s\n", "prplay playing the MPD", "% processor", "% of wall", "goal"
-            if (probe_wall == "-") {
-                printf "%-36s %11.1f%% %12s   %s\n", "decode probe", probe, "-", "-"
-                printf "%-36s %11.1f%% %11.1f%%   %s\n", "box reader", boxes, boxes_wall, "-"
-                printf "%-36s %11.1f%% %12s   %s\n", "together", probe + boxes, "-", "<= 3 % of the wall time"
-                exit
-            }
-            printf "%-36s %11.1f%% %11.1f%%   %s\n", "decode probe", probe, probe_wall, "-"
+            printf "%-36s %11.1f%% %12s   %s\n", "decode probe", probe, probe_cell, "-"
             printf "%-36s %11.1f%% %11.1f%%   %s\n", "box reader", boxes, boxes_wall, "-"
-            printf "%-36s %11.1f%% %11.1f%%   %s\n", "together", probe + boxes,
-                probe_wall + boxes_wall, "<= 3 % of the wall time"
+            printf "%-36s %11.1f%% %12s   %s\n", "together", probe + boxes, together_cell,
+                "<= 3 % of the wall time"
         }'
 else
     printf '%-36s %s %%\n' "decode probe, % of the wall time" "$probe_wall"

@@ -43,21 +43,22 @@ last_cpu=$(($(nproc) - 1))
 if command -v taskset >/dev/null 2>&1 && taskset -c "$last_cpu" true 2>/dev/null; then
     pinned=(taskset -c "$last_cpu")
 fi
-# Program $1's benchmarks that regex $2 names, into CSV file $3.
+# Program $2's benchmarks that regex $3 names, into CSV file $4: on one
+# core when $1 is "pinned", across the machine when it is "spread".
 run_benchmarks() {
-    local pin=("${pinned[@]}")
-    [[ $2 == *ThreadScaling* ]] && pin=()
-    "${pin[@]}" "$build/bench/$1" "${run_args[@]}" --benchmark_filter="$2" \
-        --benchmark_out="$3" --benchmark_out_format=csv
+    local pin=()
+    [ "$1" = pinned ] && pin=("${pinned[@]}")
+    "${pin[@]}" "$build/bench/$2" "${run_args[@]}" --benchmark_filter="$3" \
+        --benchmark_out="$4" --benchmark_out_format=csv
 }
 
 results="$build/results.csv"
 threads="$build/threads.csv"
-run_benchmarks prbench -ThreadScaling "$results"
-run_benchmarks prbench ThreadScaling "$threads"
+run_benchmarks pinned prbench -ThreadScaling "$results"
+run_benchmarks spread prbench ThreadScaling "$threads"
 # The plugin alone, over a trusted side that answers at once.
 alone="$build/alone.csv"
-run_benchmarks prbench_alone . "$alone"
+run_benchmarks pinned prbench_alone . "$alone"
 csvs=("$results" "$threads" "$alone")
 
 # Rows whose spread exceeds 5 % of their median are run again, their
@@ -73,14 +74,14 @@ for ((round = 1; round <= rounds; round++)); do
     # benchmarks, the others.
     for group in alone threads others; do
         case $group in
-            alone) program=prbench_alone names=$(grep '^BM_PluginAlone' "$unsteady" || true) ;;
-            threads) program=prbench names=$(grep '^BM_ThreadScaling' "$unsteady" || true) ;;
-            others) program=prbench names=$(grep -v '^BM_PluginAlone\|^BM_ThreadScaling' "$unsteady" || true) ;;
+            alone) placing=pinned program=prbench_alone names=$(grep '^BM_PluginAlone' "$unsteady" || true) ;;
+            threads) placing=spread program=prbench names=$(grep '^BM_ThreadScaling' "$unsteady" || true) ;;
+            others) placing=pinned program=prbench names=$(grep -v '^BM_PluginAlone\|^BM_ThreadScaling' "$unsteady" || true) ;;
         esac
         [ -n "$names" ] || continue
         again="$build/again-$round-$group.csv"
         echo "=== round $round: running again $(grep -c . <<<"$names") unsteady $program benchmarks ($group)"
-        run_benchmarks "$program" "^($(paste -sd'|' <<<"$names"))\$" "$again" >/dev/null
+        run_benchmarks "$placing" "$program" "^($(paste -sd'|' <<<"$names"))\$" "$again" >/dev/null
         csvs+=("$again")
     done
 done

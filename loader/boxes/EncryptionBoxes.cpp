@@ -53,16 +53,40 @@ bool readSaio(const BoxBuffer &buffer, const Mp4Box &box, uint32_t scheme, AuxIn
 
 bool readSenc(const BoxBuffer &buffer, const Mp4Box &box, AuxInfoBoxes *aux) {
     FullBox full = fullBox(buffer, box);
-    aux->sencOverride = box.type == boxType("uuid") && (full.flags & 1) != 0;
-    if (aux->sencOverride && !readPiffKeyFields(full.in, &aux->sencKey)) {
+    SencEntries &entries = box.type == boxType("uuid") ? aux->piff : aux->senc;
+    entries.override = box.type == boxType("uuid") && (full.flags & 1) != 0;
+    if (entries.override && !readPiffKeyFields(full.in, &entries.key)) {
         return false;
     }
-    aux->sencSubsamples = (full.flags & 2) != 0;
-    aux->sencCount = full.in.u32();
-    aux->senc = true;
-    aux->sencEntries = buffer.inputOffset + full.base + full.in.position();
-    aux->sencEnd = buffer.inputOffset + box.end();
+    entries.subsamples = (full.flags & 2) != 0;
+    entries.count = full.in.u32();
+    entries.present = true;
+    entries.first = buffer.inputOffset + full.base + full.in.position();
+    entries.end = buffer.inputOffset + box.end();
     return full.in.ok();
+}
+
+bool SencCursor::next(uint8_t ivSize, uint64_t *offset, uint32_t *size) {
+    const size_t local = static_cast<size_t>(mPosition - mBuffer.inputOffset);
+    if (!sencEntrySize(
+            ByteCursor(mBuffer.bytes.data() + local, static_cast<size_t>(mEntries.end - mPosition)),
+            ivSize, mEntries.subsamples, size)) {
+        return false;
+    }
+    *offset = mPosition;
+    mPosition += *size;
+    return true;
+}
+
+bool sameAuxInfo(const BoxBuffer &buffer, uint64_t a, uint64_t b, uint32_t size) {
+    const uint64_t begin = buffer.inputOffset;
+    const uint64_t end = begin + buffer.bytes.size();
+    const auto inside = [&](uint64_t at) { return at >= begin && at <= end && size <= end - at; };
+    if (a == b || !inside(a) || !inside(b)) {
+        return true;
+    }
+    return std::memcmp(buffer.bytes.data() + (a - begin), buffer.bytes.data() + (b - begin),
+                       size) == 0;
 }
 
 bool readSeigDescriptions(const BoxBuffer &buffer, const Mp4Box &box, std::vector<KeyInfo> *keys) {

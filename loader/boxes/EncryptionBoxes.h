@@ -16,6 +16,18 @@
 
 namespace prplay {
 
+// The entries of a 'senc' box, or of PIFF's sample encryption box.
+// Offsets in the input.
+struct SencEntries {
+    bool present = false;
+    uint64_t first = 0;  // of its first entry
+    uint64_t end = 0;
+    uint32_t count = 0;
+    bool subsamples = false;
+    bool override = false;  // PIFF: the box names its own IV size and key ID
+    KeyInfo key;
+};
+
 // Where a track's auxiliary information lies: by 'saiz'/'saio', or as the
 // entries of a 'senc' (or PIFF sample encryption) box. Offsets in the input.
 struct AuxInfoBoxes {
@@ -26,14 +38,38 @@ struct AuxInfoBoxes {
     uint32_t sizeCount = 0;
     TableView offsets;  // width 4 or 8
     bool sized() const { return hasSizes && hasOffsets; }
-    bool senc = false;
-    uint64_t sencEntries = 0;  // of its first entry
-    uint64_t sencEnd = 0;
-    uint32_t sencCount = 0;
-    bool sencSubsamples = false;
-    bool sencOverride = false;  // PIFF: the box names its own key
-    KeyInfo sencKey;
+    SencEntries senc;
+    SencEntries piff;
+    // The entries the samples are read from: the senc box's, which other
+    // readers take first too, else PIFF's box's; null with neither, when
+    // only saiz and saio can lead to the information.
+    const SencEntries *entries() const {
+        return senc.present ? &senc : piff.present ? &piff : nullptr;
+    }
 };
+
+// Walks the entries of a senc (or PIFF) box front to back, in a buffer that
+// holds the box.
+class SencCursor {
+public:
+    SencCursor(const SencEntries &entries, const BoxBuffer &buffer)
+        : mEntries(entries), mBuffer(buffer), mPosition(entries.first) {}
+    // The next sample's entry, for `ivSize`-byte IVs: where it lies in the
+    // input and its size. False when it runs past the box.
+    bool next(uint8_t ivSize, uint64_t *offset, uint32_t *size);
+    // Where the next entry starts in the input.
+    uint64_t position() const { return mPosition; }
+
+private:
+    const SencEntries &mEntries;
+    const BoxBuffer &mBuffer;
+    uint64_t mPosition;
+};
+
+// Whether the `size` bytes at input offsets `a` and `b` are the same
+// information: the same place, or, where both lie in the buffer, the same
+// bytes. A place outside the buffer is taken on trust.
+bool sameAuxInfo(const BoxBuffer &buffer, uint64_t a, uint64_t b, uint32_t size);
 
 // The PIFF sample encryption box's user type, and whether `box` is it.
 bool isPiffSampleEncryption(const BoxBuffer &buffer, const Mp4Box &box);
@@ -43,6 +79,7 @@ bool isPiffSampleEncryption(const BoxBuffer &buffer, const Mp4Box &box);
 // kind of auxiliary information than `scheme` is left out.
 bool readSaiz(const BoxBuffer &buffer, const Mp4Box &box, uint32_t scheme, AuxInfoBoxes *aux);
 bool readSaio(const BoxBuffer &buffer, const Mp4Box &box, uint32_t scheme, AuxInfoBoxes *aux);
+// A senc box, or PIFF's sample encryption box, by the box's type.
 bool readSenc(const BoxBuffer &buffer, const Mp4Box &box, AuxInfoBoxes *aux);
 // 'seig' entries of an sgpd; other groupings are left alone.
 bool readSeigDescriptions(const BoxBuffer &buffer, const Mp4Box &box, std::vector<KeyInfo> *keys);

@@ -3,10 +3,10 @@
 namespace prplay {
 
 MovieSamples::MovieSamples(const Movie &movie, const MovieTrack &track)
-    : mMovie(movie), mTrack(track) {
-    const AuxInfoBoxes &aux = track.tables.aux;
-    if (!aux.sized() && aux.senc) {
-        mAuxPosition = aux.sencEntries;
+    : mMovie(movie), mTrack(track), mBuffer{movie.bytes, movie.offset} {
+    const SencEntries *entries = track.tables.aux.entries();
+    if (entries != nullptr) {
+        mSenc.reset(new SencCursor(*entries, mBuffer));
     }
 }
 
@@ -26,7 +26,7 @@ bool MovieSamples::nextChunk(std::string *problem) {
         mPosition = mMovie.entry(tables.chunkOffsets, mChunk);
         mLeftInChunk = static_cast<uint32_t>(mMovie.entry(tables.chunkRuns, mRun, 1));
         if (tables.aux.sized() && tables.aux.offsets.count > 1) {
-            mAuxPosition = mMovie.entry(tables.aux.offsets, mChunk);
+            mSizedPosition = mMovie.entry(tables.aux.offsets, mChunk);
         }
         ++mChunk;
     } while (mLeftInChunk == 0);
@@ -46,46 +46,60 @@ uint32_t MovieSamples::nextGroup() {
     return static_cast<uint32_t>(mMovie.entry(runs, mGroupRun - 1, 1));
 }
 
+// A senc box (else PIFF's) gives each sample's entry, as other readers
+// take it; saiz and saio lead to the information only without one, and are
+// otherwise compared with it.
 bool MovieSamples::placeAuxInfo(uint8_t ivSize, SampleRecord *record, std::string *problem) {
     const AuxInfoBoxes &aux = mTrack.tables.aux;
-    if (aux.sized()) {
-        if (aux.sizeCount < mTrack.tables.count ||
-            (aux.offsets.count != 1 && aux.offsets.count != mTrack.tables.chunkOffsets.count)) {
-            *problem = "its saiz box describes " + std::to_string(aux.sizeCount) +
-                       " samples and its saio box " + std::to_string(aux.offsets.count) +
-                       " offsets, for " + std::to_string(mTrack.tables.count) + " samples";
-            return false;
-        }
+    const SencEntries *entries = aux.entries();
+    const bool sizedFits =
+        aux.sized() && aux.sizeCount >= mTrack.tables.count &&
+        (aux.offsets.count == 1 || aux.offsets.count == mTrack.tables.chunkOffsets.count);
+    if (aux.sized() && !sizedFits && entries == nullptr) {
+        *problem = "its saiz box describes " + std::to_string(aux.sizeCount) +
+                   " samples and its saio box " + std::to_string(aux.offsets.count) +
+                   " offsets, for " + std::to_string(mTrack.tables.count) + " samples";
+        return false;
+    }
+    uint64_t sizedOffset = 0;
+    uint32_t sizedSize = 0;
+    if (sizedFits) {
         if (aux.offsets.count == 1 && mSample == 0) {
-            mAuxPosition = mMovie.entry(aux.offsets, 0);
+            mSizedPosition = mMovie.entry(aux.offsets, 0);
         }
-        record->auxSize = aux.defaultSize != 0
-                              ? aux.defaultSize
-                              : static_cast<uint32_t>(mMovie.entry(aux.sizes, mSample));
-        record->auxOffset = mAuxPosition;
-        record->auxHasSubsamples = record->auxSize > ivSize;
-        mAuxPosition += record->auxSize;
-        return true;
+        sizedOffset = mSizedPosition;
+        sizedSize = aux.defaultSize != 0 ? aux.defaultSize
+                                         : static_cast<uint32_t>(mMovie.entry(aux.sizes, mSample));
+        mSizedPosition += sizedSize;
     }
-    if (!aux.senc) {
-        return true;  // none: only a constant IV can do
+    if (entries == nullptr) {
+        record->auxOffset = sizedOffset;
+        record->auxSize = sizedSize;
+        record->auxHasSubsamples = sizedSize > ivSize;
+        return true;  // with neither, only a constant IV can do
     }
-    if (aux.sencCount != mTrack.tables.count) {
-        *problem = "its senc box describes " + std::to_string(aux.sencCount) + " samples, for " +
-                   std::to_string(mTrack.tables.count);
+    const char *name = entries == &aux.senc ? "senc" : "PIFF sample encryption";
+    if (entries->count != mTrack.tables.count) {
+        *problem = std::string("its ") + name + " box describes " + std::to_string(entries->count) +
+                   " samples, for " + std::to_string(mTrack.tables.count);
         return false;
     }
-    // The senc box is a child of the sample table: in the movie box's bytes.
-    const uint64_t local = mAuxPosition - mMovie.offset;
-    if (!sencEntrySize(ByteCursor(mMovie.bytes.data() + local,
-                                  static_cast<size_t>(aux.sencEnd - mAuxPosition)),
-                       ivSize, aux.sencSubsamples, &record->auxSize)) {
-        *problem = "its senc entry runs past the senc box";
+    // The box is a child of the sample table: in the movie box's bytes.
+    if (!mSenc->next(ivSize, &record->auxOffset, &record->auxSize)) {
+        *problem = std::string("its ") + name + " entry runs past the " + name + " box";
         return false;
     }
-    record->auxOffset = mAuxPosition;
-    record->auxHasSubsamples = aux.sencSubsamples;
-    mAuxPosition += record->auxSize;
+    record->auxHasSubsamples = entries->subsamples;
+    if (aux.sized() && mDisagreement.empty() &&
+        (!sizedFits || sizedSize != record->auxSize ||
+         !sameAuxInfo(mBuffer, sizedOffset, record->auxOffset, sizedSize))) {
+        mDisagreement = "its saiz and saio boxes give sample " + std::to_string(mSample) +
+                        " other encryption information than its " + name + " box (" +
+                        std::to_string(sizedSize) + " bytes at byte " +
+                        std::to_string(sizedOffset) + ", against " +
+                        std::to_string(record->auxSize) + " at byte " +
+                        std::to_string(record->auxOffset) + "): the " + name + " box was read";
+    }
     return true;
 }
 
@@ -100,8 +114,14 @@ bool MovieSamples::next(SampleRecord *record, std::string *problem) {
                        ? tables.constantSize
                        : static_cast<uint32_t>(mMovie.entry(tables.sizes, mSample));
     const uint32_t description = static_cast<uint32_t>(mMovie.entry(tables.chunkRuns, mRun, 2));
-    if (!keyOf(mTrack, description, nextGroup(), {}, record, problem) ||
-        !placeAuxInfo(record->key.ivSize, record, problem)) {
+    if (!keyOf(mTrack, description, nextGroup(), {}, record, problem)) {
+        return false;
+    }
+    const AuxInfoBoxes &aux = mTrack.tables.aux;
+    if (aux.entries() == &aux.piff && aux.piff.override) {
+        record->key = aux.piff.key;
+    }
+    if (!placeAuxInfo(record->key.ivSize, record, problem)) {
         return false;
     }
     mPosition += record->size;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Mp4Movie.h"
@@ -18,10 +19,13 @@ public:
     bool done() const { return mSample >= mTrack.tables.count; }
     // Where the next sample's auxiliary information starts in the input; 0
     // when the track has none.
-    uint64_t nextAuxOffset() const { return mAuxPosition; }
+    uint64_t nextAuxOffset() const { return mSenc != nullptr ? mSenc->position() : mSizedPosition; }
     // next fills *record with the next sample; false with *problem when
     // the tables do not hold together.
     bool next(SampleRecord *record, std::string *problem);
+    // Where saiz and saio first describe a sample otherwise than the senc
+    // box that was read; empty while they agree.
+    const std::string &disagreement() const { return mDisagreement; }
 
 private:
     bool nextChunk(std::string *problem);
@@ -35,7 +39,10 @@ private:
     uint32_t mRun = 0;    // stsc entry of the current chunk
     uint32_t mLeftInChunk = 0;
     uint64_t mPosition = 0;  // of the next sample
-    uint64_t mAuxPosition = 0;
+    BoxBuffer mBuffer;
+    std::unique_ptr<SencCursor> mSenc;  // over the entries read, when a box has them
+    uint64_t mSizedPosition = 0;        // where saio and saiz place the next sample's
+    std::string mDisagreement;
     uint32_t mGroupRun = 0;
     uint32_t mGroupLeft = 0;
 };

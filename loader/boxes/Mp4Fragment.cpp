@@ -273,28 +273,91 @@ private:
         return readDecodeTime(mTrafBox, &mOut.tracks.back());
     }
 
-    // Keys and auxiliary information, sample by sample.
+    // Where saiz and saio place sample i's auxiliary information: saio
+    // gives one offset for the traf, or one for each trun.
+    struct SizedWalk {
+        uint64_t position = 0;
+        size_t run = 0;
+    };
+    void placeSized(const AuxInfoBoxes &aux, const Defaults &defaults,
+                    const std::vector<uint64_t> &runStarts, uint32_t i, SizedWalk *walk,
+                    uint64_t *offset, uint32_t *size) const {
+        while (walk->run + 1 < runStarts.size() && runStarts[walk->run + 1] <= i) {
+            ++walk->run;
+        }
+        if (i == 0 || (aux.offsets.count > 1 && runStarts[walk->run] == i)) {
+            walk->position =
+                defaults.base +
+                tableEntry(mPlace.moof, aux.offsets,
+                           aux.offsets.count > 1 ? static_cast<uint32_t>(walk->run) : 0);
+        }
+        *offset = walk->position;
+        *size = aux.defaultSize != 0 ? aux.defaultSize
+                                     : static_cast<uint32_t>(tableEntry(mPlace.moof, aux.sizes, i));
+        walk->position += *size;
+    }
+
+    // Where saiz and saio, or PIFF's box, describe the samples otherwise
+    // than the senc box, which is read all the same: the first place, as
+    // the warning names it.
+    void noteDisagreement(const std::string &how, TrackFragment *fragment) const {
+        if (fragment->auxDisagreement.empty()) {
+            fragment->auxDisagreement = "the traf box at byte " +
+                                        std::to_string(shown() + mTrafBox.offset) + ": " + how +
+                                        ": the senc box was read";
+        }
+    }
+    void noteOtherEntry(const char *other, uint32_t sample, uint64_t otherOffset,
+                        uint32_t otherSize, const SampleRecord &record,
+                        TrackFragment *fragment) const {
+        noteDisagreement(std::string("its ") + other + " sample " + std::to_string(sample) +
+                             " other encryption information than its senc box (" +
+                             std::to_string(otherSize) + " bytes at byte " +
+                             std::to_string(otherOffset - mPlace.shownFrom) + ", against " +
+                             std::to_string(record.auxSize) + " at byte " +
+                             std::to_string(record.auxOffset - mPlace.shownFrom) + ")",
+                         fragment);
+    }
+
+    // Keys and auxiliary information, sample by sample. A senc box (else
+    // PIFF's) gives each sample's entry, as other readers take it; saiz
+    // and saio lead to it only without one, and are otherwise compared.
     bool describeSamples(const MovieTrack &track, const TrafBoxes &traf, const Defaults &defaults,
                          const std::vector<uint64_t> &runStarts, TrackFragment *fragment) {
         const AuxInfoBoxes &aux = traf.aux;
         const uint32_t count = fragment->sampleCount;
-        if (aux.sized() && (aux.sizeCount != count ||
-                            (aux.offsets.count != 1 && aux.offsets.count != runStarts.size()))) {
+        const SencEntries *entries = aux.entries();
+        const bool sizedFits = aux.sized() && aux.sizeCount == count &&
+                               (aux.offsets.count == 1 || aux.offsets.count == runStarts.size());
+        if (aux.sized() && !sizedFits && entries == nullptr) {
             return fail("the traf box", mTrafBox.offset,
                         "has a saiz box for " + std::to_string(aux.sizeCount) +
                             " samples and a saio box with " + std::to_string(aux.offsets.count) +
                             " offsets, for " + std::to_string(count) + " samples in " +
                             std::to_string(runStarts.size()) + " truns");
         }
-        if (!aux.sized() && aux.senc && aux.sencCount != count) {
+        if (entries != nullptr && entries->count != count) {
             return fail("the traf box", mTrafBox.offset,
-                        "has a senc box for " + std::to_string(aux.sencCount) + " samples, for " +
+                        std::string("has a ") +
+                            (entries == &aux.senc ? "senc" : "PIFF sample encryption") +
+                            " box for " + std::to_string(entries->count) + " samples, for " +
                             std::to_string(count));
         }
-        uint64_t auxPosition = aux.sized() ? 0 : aux.sencEntries;
+        if (aux.sized() && !sizedFits) {
+            noteDisagreement("its saiz box describes " + std::to_string(aux.sizeCount) +
+                                 " samples and its saio box gives " +
+                                 std::to_string(aux.offsets.count) + " offsets, for " +
+                                 std::to_string(count) + " samples in " +
+                                 std::to_string(runStarts.size()) + " truns",
+                             fragment);
+        }
+        const bool comparePiff =
+            entries == &aux.senc && aux.piff.present && aux.piff.count == count;
+        SencCursor sencCursor(entries != nullptr ? *entries : aux.senc, mBuffer);
+        SencCursor piffCursor(aux.piff, mBuffer);
+        SizedWalk sized;
         uint32_t groupRun = 0;
         uint32_t groupLeft = 0;
-        size_t run = 0;
         for (uint32_t i = 0; i < count; ++i) {
             SampleRecord &record = fragment->samples[i];
             while (groupLeft == 0 && groupRun < traf.groups.count) {
@@ -311,36 +374,45 @@ private:
                 return fail("sample " + std::to_string(i) + " of the traf box", mTrafBox.offset,
                             why);
             }
-            if (aux.senc && aux.sencOverride) {
-                record.key = aux.sencKey;
+            KeyInfo piffKey = record.key;
+            if (aux.piff.override) {
+                piffKey = aux.piff.key;
+            }
+            if (entries == &aux.piff) {
+                record.key = piffKey;
             }
             const uint8_t ivSize = record.key.ivSize;
-            if (aux.sized()) {
-                while (run + 1 < runStarts.size() && runStarts[run + 1] <= i) {
-                    ++run;
-                }
-                if (i == 0 || (aux.offsets.count > 1 && runStarts[run] == i)) {
-                    auxPosition =
-                        defaults.base +
-                        tableEntry(mPlace.moof, aux.offsets,
-                                   aux.offsets.count > 1 ? static_cast<uint32_t>(run) : 0);
-                }
-                record.auxSize = aux.defaultSize != 0
-                                     ? aux.defaultSize
-                                     : static_cast<uint32_t>(tableEntry(mPlace.moof, aux.sizes, i));
-                record.auxHasSubsamples = record.auxSize > ivSize;
-            } else if (aux.senc) {
-                const uint64_t local = auxPosition - mPlace.offset;
-                if (!sencEntrySize(ByteCursor(mPlace.moof.data() + local,
-                                              static_cast<size_t>(aux.sencEnd - auxPosition)),
-                                   ivSize, aux.sencSubsamples, &record.auxSize)) {
-                    return fail("entry " + std::to_string(i) + " of the senc box in the traf box",
-                                mTrafBox.offset, "runs past the senc box");
-                }
-                record.auxHasSubsamples = aux.sencSubsamples;
+            uint64_t sizedOffset = 0;
+            uint32_t sizedSize = 0;
+            if (sizedFits) {
+                placeSized(aux, defaults, runStarts, i, &sized, &sizedOffset, &sizedSize);
             }
-            record.auxOffset = auxPosition;
-            auxPosition += record.auxSize;
+            if (entries == nullptr) {
+                record.auxOffset = sizedOffset;
+                record.auxSize = sizedSize;
+                record.auxHasSubsamples = sizedSize > ivSize;
+                continue;
+            }
+            if (!sencCursor.next(ivSize, &record.auxOffset, &record.auxSize)) {
+                return fail("entry " + std::to_string(i) + " of the " +
+                                (entries == &aux.senc ? "senc" : "PIFF sample encryption") +
+                                " box in the traf box",
+                            mTrafBox.offset, "runs past its box");
+            }
+            record.auxHasSubsamples = entries->subsamples;
+            if (sizedFits && (sizedSize != record.auxSize ||
+                              !sameAuxInfo(mBuffer, sizedOffset, record.auxOffset, sizedSize))) {
+                noteOtherEntry("saiz and saio boxes give", i, sizedOffset, sizedSize, record,
+                               fragment);
+            }
+            uint64_t piffOffset = 0;
+            uint32_t piffSize = 0;
+            if (comparePiff && (!piffCursor.next(piffKey.ivSize, &piffOffset, &piffSize) ||
+                                piffSize != record.auxSize ||
+                                !sameAuxInfo(mBuffer, piffOffset, record.auxOffset, piffSize))) {
+                noteOtherEntry("PIFF sample encryption box gives", i, piffOffset, piffSize, record,
+                               fragment);
+            }
         }
         return true;
     }

@@ -21,6 +21,9 @@ struct TrackFragment {
     uint32_t longest = 0;   // its longest sample's duration
     uint32_t sampleCount = 0;
     std::vector<SampleRecord> samples;  // encrypted tracks only
+    // Where its saiz and saio, or PIFF's box, describe a sample otherwise
+    // than its senc box; empty when they agree.
+    std::string auxDisagreement;
 };
 
 struct Fragment {

@@ -48,8 +48,7 @@ Mp4Samples::Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout 
 std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece> pieces,
                                              InputLayout layout, std::string *error) {
     const bool segments = layout == InputLayout::kSegments;
-    std::unique_ptr<Mp4Samples> samples(
-        new Mp4Samples(std::move(read), std::move(pieces), layout));
+    std::unique_ptr<Mp4Samples> samples(new Mp4Samples(std::move(read), std::move(pieces), layout));
     // An empty segment holds no box at all: a download that failed.
     for (const InputPiece &piece : samples->mPieces) {
         if (piece.size == 0) {
@@ -58,11 +57,10 @@ std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece
         }
     }
     if (!samples->walkUntilMovie()) {
-        *error = samples->mMediaFirst
-                     ? samples->mError
-                     : "cannot open " + samples->mPieces.front().name +
-                           ": not an MP4 file, or damaged before its moov box (" +
-                           samples->mError + ")";
+        *error = samples->mMediaFirst ? samples->mError
+                                      : "cannot open " + samples->mPieces.front().name +
+                                            ": not an MP4 file, or damaged before its moov box (" +
+                                            samples->mError + ")";
         return nullptr;
     }
     return samples;
@@ -109,8 +107,8 @@ bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
     const uint64_t end = piece.start + piece.size;
     const uint64_t left = end - offset;
     const char *container = mLayout == InputLayout::kSegments ? "segment"
-                             : mLayout == InputLayout::kStream ? "stream"
-                                                                : "file";
+                            : mLayout == InputLayout::kStream ? "stream"
+                                                              : "file";
     uint8_t head[8] = {};
     const bool readable = left >= 8 && mRead(offset, head, 8);
     const auto declared =
@@ -163,7 +161,8 @@ bool Mp4Samples::walkOne() {
     // A media segment never holds a movie box: given after an init
     // segment, this is a whole file of its own.
     if (box.type == boxType("moov") && mLayout == InputLayout::kSegments && piece.start > 0) {
-        mError = piece.name + " is a whole MP4 file (it has a moov box of its own), not a media "
+        mError = piece.name +
+                 " is a whole MP4 file (it has a moov box of its own), not a media "
                  "segment: give one file alone, or an init segment and its media segments";
         return false;
     }
@@ -257,9 +256,13 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
             continue;
         }
         track->span.add(part.hasDecodeTime, part.decodeTime, part.duration, part.longest, place);
-        if (track->encrypted) {
-            track->fragmentSamples.insert(track->fragmentSamples.end(), part.samples.begin(),
-                                          part.samples.end());
+        for (const SampleRecord &record : part.samples) {
+            queue(*track, record);
+        }
+        if (!part.auxDisagreement.empty() && track->disagreement.empty()) {
+            track->disagreement = piece.name + ": " + part.auxDisagreement;
+        } else if (!part.auxDisagreement.empty()) {
+            ++track->laterDisagreements;
         }
     }
     return true;
@@ -320,7 +323,32 @@ bool Mp4Samples::nextRecord(TrackState &track, SampleRecord *record, std::string
     }
     *record = track.fragmentSamples.front();
     track.fragmentSamples.pop_front();
+    if (!track.auxNeeds.empty() && track.auxNeeds.front().sample == track.taken) {
+        track.auxNeeds.pop_front();
+    }
+    ++track.taken;
     return true;
+}
+
+void Mp4Samples::queue(TrackState &track, const SampleRecord &record) {
+    track.fragmentSamples.push_back(record);
+    const uint64_t sample = track.queued++;
+    if (record.auxSize == 0 || auxHeld(record.auxOffset)) {
+        return;
+    }
+    // A need at or past this one's is covered by it for as long as it is
+    // queued, and it is queued longer.
+    while (!track.auxNeeds.empty() && track.auxNeeds.back().offset >= record.auxOffset) {
+        track.auxNeeds.pop_back();
+    }
+    track.auxNeeds.push_back({sample, record.auxOffset});
+}
+
+// Whether auxiliary information at `offset` lies in the movie box, which
+// is held in memory.
+bool Mp4Samples::auxHeld(uint64_t offset) const {
+    const uint64_t movieEnd = mMovie.offset + mMovie.bytes.size();
+    return offset >= mMovie.offset && offset < movieEnd;
 }
 
 bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, SampleEncryption *out,
@@ -374,24 +402,35 @@ bool Mp4Samples::readAux(const SampleRecord &record) {
 
 uint64_t Mp4Samples::oldestNeeded() const {
     // The sample data is the demuxer's to read; the box walk needs what it
-    // has not walked, and each track its next auxiliary information unless
-    // it lies in the movie box, which is held in memory.
-    const uint64_t movieEnd = mMovie.offset + mMovie.bytes.size();
-    const auto needed = [&](uint64_t aux) {
-        return aux != 0 && (aux < mMovie.offset || aux >= movieEnd);
-    };
+    // has not walked, and each queued sample its auxiliary information
+    // unless it lies in the movie box.
     uint64_t oldest = mWalked;
     for (const TrackState &track : mTracks) {
-        if (!track.fragmentSamples.empty() && track.fragmentSamples.front().auxSize != 0 &&
-            needed(track.fragmentSamples.front().auxOffset)) {
-            oldest = std::min(oldest, track.fragmentSamples.front().auxOffset);
+        if (!track.auxNeeds.empty()) {
+            oldest = std::min(oldest, track.auxNeeds.front().offset);
         }
         if (track.movieSamples != nullptr && !track.movieSamples->done() &&
-            needed(track.movieSamples->nextAuxOffset())) {
+            track.movieSamples->nextAuxOffset() != 0 &&
+            !auxHeld(track.movieSamples->nextAuxOffset())) {
             oldest = std::min(oldest, track.movieSamples->nextAuxOffset());
         }
     }
     return oldest;
+}
+
+std::string Mp4Samples::disagreement(uint32_t trackId) const {
+    const TrackState *track = state(trackId);
+    if (track == nullptr) {
+        return "";
+    }
+    if (track->movieSamples != nullptr && !track->movieSamples->disagreement().empty()) {
+        return mPieces.front().name + ": " + track->movieSamples->disagreement();
+    }
+    if (track->laterDisagreements != 0) {
+        return track->disagreement + "; and in " + std::to_string(track->laterDisagreements) +
+               " more fragments";
+    }
+    return track->disagreement;
 }
 
 const TrackSpan *Mp4Samples::span(uint32_t trackId) const {

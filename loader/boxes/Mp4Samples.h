@@ -78,6 +78,11 @@ public:
     // piece, and the byte in it.
     std::string placeOf(int64_t position) const;
 
+    // Where a track's saiz and saio boxes, or PIFF's box, first describe
+    // its samples otherwise than its senc box, which was read, and in how
+    // many more fragments; empty while they agree.
+    std::string disagreement(uint32_t trackId) const;
+
     // What the fragments of a track cover, in its time scale.
     const TrackSpan *span(uint32_t trackId) const;
     uint32_t timescale(uint32_t trackId) const;
@@ -86,13 +91,25 @@ public:
     double declaredSeconds() const;
 
 private:
+    // A queued sample's auxiliary information, which a stream must keep.
+    struct AuxNeed {
+        uint64_t sample;  // its place in the queue, counted from the first queued
+        uint64_t offset;
+    };
     struct TrackState {
         uint32_t id = 0;
         bool encrypted = false;
         std::unique_ptr<MovieSamples> movieSamples;
         std::deque<SampleRecord> fragmentSamples;
+        // The smallest offset each queued sample from some point on still
+        // needs, increasing: its front is the oldest byte the queue needs.
+        std::deque<AuxNeed> auxNeeds;
+        uint64_t queued = 0;  // samples ever queued
+        uint64_t taken = 0;   // and taken from the queue
         TrackSpan span;
         uint64_t described = 0;
+        std::string disagreement;
+        uint64_t laterDisagreements = 0;
     };
 
     Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout layout);
@@ -102,9 +119,10 @@ private:
     bool damaged(const InputPiece &piece, uint64_t offset);
     bool readMovieBox(const Mp4Box &box, const InputPiece &piece);
     bool readFragmentBox(const Mp4Box &box, const InputPiece &piece);
-    bool findMdatAfter(const Mp4Box &moof, const InputPiece &piece, uint64_t *begin,
-                       uint64_t *end);
+    bool findMdatAfter(const Mp4Box &moof, const InputPiece &piece, uint64_t *begin, uint64_t *end);
     bool nextRecord(TrackState &track, SampleRecord *record, std::string *problem);
+    void queue(TrackState &track, const SampleRecord &record);
+    bool auxHeld(uint64_t offset) const;
     const InputPiece &pieceAt(uint64_t offset);
     std::string where(const InputPiece &piece, uint64_t offset) const;
     TrackState *state(uint32_t trackId);

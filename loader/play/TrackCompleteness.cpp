@@ -82,6 +82,10 @@ std::vector<std::string> TrackCompleteness::warnings() const {
     const double declared = samples.declaredSeconds();
     for (size_t track = 0; track < mArrived.size(); ++track) {
         const auto id = static_cast<uint32_t>(mInput.context()->streams[track]->id);
+        const std::string disagreement = samples.disagreement(id);
+        if (!disagreement.empty()) {
+            lines.push_back(trackName(static_cast<int>(track)) + ": " + disagreement);
+        }
         const TrackSpan *span = samples.span(id);
         const uint32_t timescale = samples.timescale(id);
         if (span == nullptr || timescale == 0) {

@@ -30,8 +30,9 @@ public:
     // checkAtEnd, once the demuxer reached the end of the input: false with
     // *problem when a track holds less than the file declared.
     bool checkAtEnd(std::string *problem) const;
-    // Warnings, once the input ended: gaps in a track's decode time, and
-    // tracks whose fragments cover less than the file declares.
+    // Warnings, once the input ended: encryption boxes that disagree with
+    // the senc box read, gaps in a track's decode time, and tracks whose
+    // fragments cover less than the file declares.
     std::vector<std::string> warnings() const;
 
 private:

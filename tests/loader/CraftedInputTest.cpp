@@ -105,6 +105,11 @@ std::string packetDifference(const StreamPackets &expected, const StreamPackets 
     return "";
 }
 
+std::vector<std::string> under(std::vector<std::string> path, const std::vector<std::string> &more) {
+    path.insert(path.end(), more.begin(), more.end());
+    return path;
+}
+
 // The video track's senc entries; its IV size comes from its tenc.
 std::vector<SencEntry> videoSenc(const Mp4Bytes &file, const std::vector<std::string> &sencPath) {
     Mp4Box tenc;
@@ -284,6 +289,97 @@ Edit offsetsFromFileStart() {
     };
 }
 
+// Every saio offset of the fragments moved `back` bytes earlier: the senc
+// boxes still hold the right entries, as a packager whose saio misses them
+// writes it.
+Edit saioBack(int64_t back) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        std::vector<DataOffset> offsets;
+        size_t moved = 0;
+        if (!dataOffsets(file, &offsets)) return false;
+        for (const DataOffset &offset : offsets) {
+            if (offset.isSigned) continue;  // a trun's
+            if (!setDataOffset(file, offset, offset.value - back)) return false;
+            ++moved;
+        }
+        return moved > 0;
+    };
+}
+
+// The video track's per-sample IV size, from its tenc; 0 when none.
+size_t tencIvSize(const Mp4Bytes &file) {
+    Mp4Box tenc;
+    return findBox(file, under(kVideoEntry, {"sinf", "schi", "tenc"}), &tenc)
+               ? file[tenc.payload() + 7]
+               : 0;
+}
+
+constexpr uint8_t kPiffSampleEncryption[16] = {0xa2, 0x39, 0x4f, 0x52, 0x5a, 0x9b, 0x4f, 0x14,
+                                               0xa2, 0x44, 0x6c, 0x42, 0x7c, 0x64, 0x8d, 0xf4};
+
+// A PIFF sample encryption box after each traf's senc, with the senc's
+// entries; sample `wrongIv`'s IV (when there are that many) changed in it.
+Edit piffBesideSenc(size_t wrongIv) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        std::vector<Mp4Box> chain;
+        size_t nth = 0;
+        for (; findBoxChain(file, kFragmentSenc, &chain, nth); ++nth) {
+            const Mp4Box senc = chain[2];
+            Mp4Bytes piff(8);
+            piff.insert(piff.end(), std::begin(kPiffSampleEncryption),
+                        std::end(kPiffSampleEncryption));
+            piff.insert(piff.end(), file.begin() + static_cast<std::ptrdiff_t>(senc.payload()),
+                        file.begin() + static_cast<std::ptrdiff_t>(senc.end()));
+            writeBig32(piff, 0, static_cast<uint32_t>(piff.size()));
+            std::copy_n("uuid", 4, piff.begin() + 4);
+            const auto entries = sencEntries(file, senc, tencIvSize(file));
+            if (entries.size() <= wrongIv || entries.empty()) return false;
+            // The IV lies before the entry's subsample count; the same place
+            // in the copy.
+            const size_t iv = entries[wrongIv].countOffset - 8 - senc.payload() + 24;
+            piff[iv] ^= 0x5a;
+            if (!insertIntoBox(file, {"moof", "traf"}, nth, senc.end(), piff)) return false;
+        }
+        return nth > 0 && hideSidx(file);
+    };
+}
+
+// Each traf's senc made PIFF's sample encryption box that names its own IV
+// size and key ID (its override), and the tenc made to name another key
+// ID: only the override leads to the key.
+Edit piffOverride() {
+    return [](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        Mp4Box tenc;
+        if (!findBox(file, under(kVideoEntry, {"sinf", "schi", "tenc"}), &tenc)) return false;
+        const size_t ivSize = file[tenc.payload() + 7];
+        Mp4Bytes fields = {0, 0, 1, static_cast<uint8_t>(ivSize)};  // AES-CTR
+        const auto kid = file.begin() + static_cast<std::ptrdiff_t>(tenc.payload() + 8);
+        fields.insert(fields.end(), kid, kid + 16);
+        std::for_each(kid, kid + 16, [](uint8_t &byte) { byte ^= 0xff; });
+        size_t made = 0;
+        for (Mp4Box senc; findBox(file, kFragmentSenc, &senc); ++made) {
+            const Mp4Bytes userType(std::begin(kPiffSampleEncryption),
+                                    std::end(kPiffSampleEncryption));
+            // The traf holding the senc: the one whose senc is still first.
+            std::vector<Mp4Box> chain;
+            size_t nth = 0;
+            while (findBoxChain(file, {"moof", "traf"}, &chain, nth) &&
+                   !(chain[1].offset < senc.offset && senc.offset < chain[1].end())) {
+                ++nth;
+            }
+            if (!insertIntoBox(file, {"moof", "traf"}, nth, senc.payload() + 4, fields) ||
+                !insertIntoBox(file, {"moof", "traf"}, nth, senc.payload(), userType)) {
+                return false;
+            }
+            writeBig32(file, senc.offset, readBig32(file, senc.offset) +
+                                              static_cast<uint32_t>(fields.size() + 16));
+            std::copy_n("uuid", 4, file.begin() + static_cast<std::ptrdiff_t>(senc.offset + 4));
+            file[senc.payload() + 16 + 3] |= 1;
+        }
+        return made > 0 && hideSidx(file);
+    };
+}
+
 // The timescale of the track with ID `id`, from its mdhd; 0 when none.
 uint32_t timescale(const Mp4Bytes &file, uint32_t id) {
     Mp4Box tkhd;
@@ -371,11 +467,6 @@ Edit setField(const std::vector<std::string> &path, size_t offset, uint32_t valu
     };
 }
 
-std::vector<std::string> under(std::vector<std::string> path, const std::vector<std::string> &more) {
-    path.insert(path.end(), more.begin(), more.end());
-    return path;
-}
-
 struct Case {
     const char *name;
     bool fragmented;  // the shaka-packager file, else ffmpeg's progressive one
@@ -394,8 +485,9 @@ std::vector<Case> cases() {
          prplay::kExitFileError, "bytes in all, for a sample of"},
         {"sizes that wrap 32 bits to the sample size", false, wrapProtected(kProgressiveSenc),
          prplay::kExitFileError, "past 4 GiB"},
+        // The senc box is read: the entry runs on into the next one's bytes.
         {"subsample count past the list", false, growCount(kProgressiveSenc),
-         prplay::kExitFileError, "too short for its 2 subsamples"},
+         prplay::kExitFileError, "sample 3: 2 subsamples of"},
         // Counts that libavformat would keep a record for each of.
         {"senc sample count past the file's bytes", false, setField(kProgressiveSenc, 4, 0x7fffffff),
          prplay::kExitFileError, "senc boxes declare 2147483647 samples, more than the file's"},
@@ -471,6 +563,7 @@ enum class Notice {
     kNone,           // nothing: no "warning:" at all
     kShortCoverage,  // the kept fragments cover less than the file declares
     kTimeJump,       // the decode time jumps over the dropped fragments
+    kSays,           // a warning that holds the case's words
 };
 
 struct LayoutCase {
@@ -478,6 +571,7 @@ struct LayoutCase {
     Edit edit;
     Fragments dropped;  // of the unedited file, whose samples the output lacks; {0, 0}: none
     Notice notice;
+    const char *says = "";  // with kSays
 };
 
 // The warning's text, from the unedited file's times and where the edited
@@ -492,6 +586,8 @@ std::string expectedWarning(const LayoutCase &c, const Mp4Bytes &unedited,
     switch (c.notice) {
         case Notice::kNone:
             return "";
+        case Notice::kSays:
+            return c.says;
         case Notice::kShortCoverage:
             // The dropped fragments run to the end, so the kept ones end where
             // the first dropped one starts.
@@ -531,6 +627,14 @@ std::vector<LayoutCase> layoutCases() {
         // The span check compares lengths, not start times.
         {"wall-clock decode times", laterDecodeTimes(1544690360), {0, 0}, Notice::kNone},
         {"a middle fragment missing", removeFragments({1, 2}), {1, 2}, Notice::kTimeJump},
+        // The senc box gives the entries, as other readers take them.
+        {"saio 20 bytes short of the senc entries", saioBack(20), {0, 0}, Notice::kSays,
+         "its saiz and saio boxes give sample 0 other encryption information than its senc box"},
+        {"a PIFF box beside the senc, one IV wrong in it", piffBesideSenc(2), {0, 0},
+         Notice::kSays,
+         "its PIFF sample encryption box gives sample 2 other encryption information than its "
+         "senc box"},
+        {"PIFF boxes that name their own key ID", piffOverride(), {0, 0}, Notice::kNone},
     };
 }
 

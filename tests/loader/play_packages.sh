@@ -85,8 +85,9 @@ play_case() {
     check_plays "$1" "$2" "$3" "$4"
 }
 
-# check_plays NAME CODEC FORMAT STREAMS: the package in NAME, played three
-# ways, gives the clear source and shaka-packager's decryption.
+# check_plays NAME CODEC FORMAT STREAMS: the package in NAME, played four
+# ways (manifest, segments, joined, piped), gives the clear source and
+# shaka-packager's decryption.
 check_plays() {
     local name=$1 codec=$2 format=$3 streams=$4
     local manifest=$name/manifest.mpd
@@ -101,17 +102,19 @@ check_plays() {
         cat "$name/${s}_init.mp4" "${segments[@]}" > "$name/$s-joined.mp4"
         play "$name/${s}_init.mp4" "${segments[@]}" -o "$name/$s-segments.mp4"
         play "$name/$s-joined.mp4" -o "$name/$s-joined-out.mp4"
+        play - -o "$name/$s-piped.mp4" < <(cat "$name/$s-joined.mp4")
         local kid=$vkid key=$vkey; [ "$s" = audio ] && kid=$akid key=$akey
         "$packager" "in=$name/$s-joined.mp4,stream=$s,output=$name/$s-shaka.mp4" \
             --enable_raw_key_decryption --keys "label=:key_id=$kid:key=$key" >/dev/null 2>&1
-        # The three ways give the same stream, durations and edit list too.
+        # The ways give the same stream, durations and edit list too.
         diff <(packets "$name/$s-segments.mp4") <(packets "$name/$s-joined-out.mp4")
+        diff <(packets "$name/$s-segments.mp4") <(packets "$name/$s-piped.mp4")
         diff <(bytes "$name/$s-segments.mp4" 0) <(bytes "$name/from-manifest.mp4" "$track")
         diff <(bytes "source-$codec.mp4" "${s:0:1}") <(bytes "$name/$s-segments.mp4" 0)
         diff <(bytes "$name/$s-shaka.mp4" 0) <(bytes "$name/$s-segments.mp4" 0)
         track=$((track + 1))
     done
-    echo "$name: every packet equals the source and shaka-packager's decryption, three ways"
+    echo "$name: every packet equals the source and shaka-packager's decryption, four ways"
 }
 
 make_source libx264

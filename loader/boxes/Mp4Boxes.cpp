@@ -110,6 +110,7 @@ bool readBox(const ReadAt &read, uint64_t offset, uint64_t end, Mp4Box *box) {
     box->type = static_cast<uint32_t>(bigEndian(bytes + 4, 4));
     box->size = bigEndian(bytes, 4);
     box->header = 8;
+    box->toEnd = box->size == 0;
     if (box->size == 1) {
         if (end - offset < 16 || !read(offset + 8, bytes + 8, 8)) {
             return false;

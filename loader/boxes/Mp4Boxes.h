@@ -30,6 +30,7 @@ struct Mp4Box {
     uint64_t offset = 0;  // of its header
     uint64_t size = 0;    // the whole box, header included
     uint32_t header = 8;  // 8, or 16 with a 64-bit size
+    bool toEnd = false;   // its size field says 0: it runs to the end of its parent
     uint64_t payload() const { return offset + header; }
     uint64_t end() const { return offset + size; }
 };

@@ -155,6 +155,20 @@ bool Mp4Samples::walkOne() {
                  "save it to a file first";
         return false;
     }
+    // A box that runs to the end of its segment would, for the demuxer,
+    // run on through the segments after it: it is shown its size.
+    if (box.toEnd && mLayout == InputLayout::kSegments) {
+        if (box.size > UINT32_MAX) {
+            mError = where(piece, box.offset) + ": the " + boxTypeName(box.type) +
+                     " box runs to the end of its segment, " + std::to_string(box.size) +
+                     " bytes, more than a 32-bit size holds";
+            return false;
+        }
+        const auto size = static_cast<uint32_t>(box.size);
+        mPatches.push_back({box.offset,
+                            {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                             static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)}});
+    }
     if (box.type == boxType("moov") && !mHasMovie && !readMovieBox(box, piece)) {
         return false;
     }
@@ -190,7 +204,7 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
         return false;
     }
     mHasMovie = true;
-    mHidden.insert(mHidden.end(), mMovie.hiddenTypes.begin(), mMovie.hiddenTypes.end());
+    patchTypes(mMovie.hiddenTypes);
     for (const MovieTrack &track : mMovie.tracks) {
         TrackState state;
         state.id = track.id;
@@ -247,7 +261,7 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
         mError = piece.name + ": " + (problem.empty() ? "cannot read the moof box" : problem);
         return false;
     }
-    mHidden.insert(mHidden.end(), fragment.hiddenTypes.begin(), fragment.hiddenTypes.end());
+    patchTypes(fragment.hiddenTypes);
     const std::string place =
         mLayout == InputLayout::kSegments ? piece.name : where(piece, box.offset);
     for (TrackFragment &part : fragment.tracks) {
@@ -276,14 +290,24 @@ bool Mp4Samples::expose(uint64_t offset, uint8_t *data, size_t size) {
     if (!mError.empty()) {
         return false;
     }
-    // Type fields whose four bytes overlap the read.
-    auto hidden = std::lower_bound(mHidden.begin(), mHidden.end(), offset > 3 ? offset - 3 : 0);
-    for (; hidden != mHidden.end() && *hidden < end; ++hidden) {
-        for (uint64_t byte = std::max(*hidden, offset); byte < std::min(*hidden + 4, end); ++byte) {
-            data[byte - offset] = kFree[byte - *hidden];
+    // Patches whose four bytes overlap the read.
+    auto patch =
+        std::lower_bound(mPatches.begin(), mPatches.end(), offset > 3 ? offset - 3 : 0,
+                         [](const Patch &candidate, uint64_t at) { return candidate.offset < at; });
+    for (; patch != mPatches.end() && patch->offset < end; ++patch) {
+        for (uint64_t byte = std::max(patch->offset, offset);
+             byte < std::min(patch->offset + 4, end); ++byte) {
+            data[byte - offset] = patch->bytes[byte - patch->offset];
         }
     }
     return true;
+}
+
+// The encryption boxes are renamed 'free' for the demuxer.
+void Mp4Samples::patchTypes(const std::vector<uint64_t> &typeFields) {
+    for (const uint64_t field : typeFields) {
+        mPatches.push_back({field, {kFree[0], kFree[1], kFree[2], kFree[3]}});
+    }
 }
 
 Mp4Samples::TrackState *Mp4Samples::state(uint32_t trackId) {

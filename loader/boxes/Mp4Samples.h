@@ -137,8 +137,14 @@ private:
     bool mHasMovie = false;
     bool mFragmented = false;
     std::vector<TrackState> mTracks;
-    std::vector<uint64_t> mHidden;  // type fields to rename, in increasing order
-    uint64_t mWalked = 0;           // the next top-level box
+    // Four bytes the demuxer reads otherwise than the input holds them.
+    struct Patch {
+        uint64_t offset;
+        uint8_t bytes[4];
+    };
+    void patchTypes(const std::vector<uint64_t> &typeFields);
+    std::vector<Patch> mPatches;  // in increasing order
+    uint64_t mWalked = 0;         // the next top-level box
     size_t mPiece = 0;
     Mp4Box mPrevious;
     bool mHasPrevious = false;

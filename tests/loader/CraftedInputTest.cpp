@@ -32,8 +32,10 @@ namespace {
 constexpr const char kKid[] = "a7e61c373e219033c21091fa607bf3b8";
 constexpr const char kKey[] = "76a6c65c5ea762046bd749a2e632ccbb";
 
-const std::vector<std::string> kVideoEntry = {"moov", "trak", "mdia", "minf", "stbl", "stsd", "encv"};
-const std::vector<std::string> kAudioEntry = {"moov", "trak", "mdia", "minf", "stbl", "stsd", "enca"};
+const std::vector<std::string> kVideoEntry = {"moov", "trak", "mdia", "minf",
+                                              "stbl", "stsd", "encv"};
+const std::vector<std::string> kAudioEntry = {"moov", "trak", "mdia", "minf",
+                                              "stbl", "stsd", "enca"};
 
 Mp4Bytes readBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,7 +44,8 @@ Mp4Bytes readBytes(const std::string &path) {
 
 void writeBytes(const std::string &path, const Mp4Bytes &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 struct SamplePlace {
@@ -105,7 +108,8 @@ std::string packetDifference(const StreamPackets &expected, const StreamPackets 
     return "";
 }
 
-std::vector<std::string> under(std::vector<std::string> path, const std::vector<std::string> &more) {
+std::vector<std::string> under(std::vector<std::string> path,
+                               const std::vector<std::string> &more) {
     path.insert(path.end(), more.begin(), more.end());
     return path;
 }
@@ -371,12 +375,66 @@ Edit piffOverride() {
                 !insertIntoBox(file, {"moof", "traf"}, nth, senc.payload(), userType)) {
                 return false;
             }
-            writeBig32(file, senc.offset, readBig32(file, senc.offset) +
-                                              static_cast<uint32_t>(fields.size() + 16));
+            writeBig32(file, senc.offset,
+                       readBig32(file, senc.offset) + static_cast<uint32_t>(fields.size() + 16));
             std::copy_n("uuid", 4, file.begin() + static_cast<std::ptrdiff_t>(senc.offset + 4));
             file[senc.payload() + 16 + 3] |= 1;
         }
         return made > 0 && hideSidx(file);
+    };
+}
+
+// The size of sample `sample` of the first trun grown by `amount`; false
+// when the trun gives no sizes of its own.
+Edit growTrunSample(uint32_t sample, uint32_t amount) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        Mp4Box trun;
+        if (!findBox(file, {"moof", "traf", "trun"}, &trun)) return false;
+        const uint32_t flags = readBig32(file, trun.payload()) & 0xffffff;
+        if ((flags & 0x200) == 0 || readBig32(file, trun.payload() + 4) <= sample) return false;
+        const size_t fields =
+            ((flags & 0x100) != 0) + 1 + ((flags & 0x400) != 0) + ((flags & 0x800) != 0);
+        const size_t field = trun.payload() + 8 + ((flags & 0x1) != 0 ? 4 : 0) +
+                             ((flags & 0x4) != 0 ? 4 : 0) + sample * fields * 4 +
+                             ((flags & 0x100) != 0 ? 4 : 0);
+        writeBig32(file, field, readBig32(file, field) + amount);
+        return true;
+    };
+}
+
+// Every top-level box of the types given a 64-bit size (size 1, then the
+// size in 8 bytes).
+Edit wideBoxes(const std::vector<std::string> &types) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        size_t widened = 0;
+        for (const std::string &type : types) {
+            size_t nth = 0;
+            for (Mp4Box box; findBox(file, {type}, &box, nth); ++nth, ++widened) {
+                if (box.header != 8 ||
+                    !insertIntoBox(file, {type}, nth, box.payload(), Mp4Bytes(8, 0))) {
+                    return false;
+                }
+                writeBig32(file, box.offset, 1);
+                writeBig64(file, box.offset + 8, box.size + 8);
+            }
+        }
+        return widened > 0 && hideSidx(file);
+    };
+}
+
+// The last mdat's size field 0: it runs to the end of the file.
+Edit lastMdatToTheEnd() {
+    return [](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        Mp4Box mdat;
+        Mp4Box last;
+        bool found = false;
+        for (size_t nth = 0; findBox(file, {"mdat"}, &mdat, nth); ++nth) {
+            last = mdat;
+            found = true;
+        }
+        if (!found || last.end() != file.size()) return false;
+        writeBig32(file, last.offset, 0);
+        return true;
     };
 }
 
@@ -489,11 +547,16 @@ std::vector<Case> cases() {
         {"subsample count past the list", false, growCount(kProgressiveSenc),
          prplay::kExitFileError, "sample 3: 2 subsamples of"},
         // Counts that libavformat would keep a record for each of.
-        {"senc sample count past the file's bytes", false, setField(kProgressiveSenc, 4, 0x7fffffff),
-         prplay::kExitFileError, "senc boxes declare 2147483647 samples, more than the file's"},
+        {"senc sample count past the file's bytes", false,
+         setField(kProgressiveSenc, 4, 0x7fffffff), prplay::kExitFileError,
+         "senc boxes declare 2147483647 samples, more than the file's"},
         {"trun sample count past the file's bytes, fragmented", true,
          setField({"moof", "traf", "trun"}, 4, 0x10000000), prplay::kExitFileError,
          "trun boxes declare 268435456 samples, more than the file's"},
+        {"a trun sample past its mdat, fragmented", true, growTrunSample(3, 100000000),
+         prplay::kExitFileError,
+         "crafted.mp4: the trun box at byte 1659 places sample 3 outside the mdat box after the "
+         "moof"},
         {"stsz sample count past the file's bytes", false,
          setField({"moov", "trak", "mdia", "minf", "stbl", "stsz"}, 8, 0x01000000),
          prplay::kExitFileError, "stsz boxes declare 16777216 samples, more than the file's"},
@@ -503,8 +566,8 @@ std::vector<Case> cases() {
          "bytes, but the file ends"},
         {"the last sample cut away, its mdat fitted", false, cutBeforeLastSample(),
          prplay::kExitFileError, "the input ends after"},
-        {"cut at a sample boundary, fragmented", true, cutAtSample(false),
-         prplay::kExitFileError, "crafted.mp4: the mdat box at byte"},
+        {"cut at a sample boundary, fragmented", true, cutAtSample(false), prplay::kExitFileError,
+         "crafted.mp4: the mdat box at byte"},
         {"cut inside a sample, fragmented", true, cutAtSample(true), prplay::kExitFileError,
          "bytes, but the file ends"},
         // Damaged signalling that hides the protection: the still-encrypted
@@ -513,8 +576,9 @@ std::vector<Case> cases() {
          renameBoxes({{kVideoEntry, "avc1"},
                       {{"moov", "trak", "mdia", "minf", "stbl", "stsd", "avc1", "sinf"}, "free"}}),
          prplay::kExitUndecryptable, "marks clear do not decode"},
-        {"audio protection info hidden", false, renameBoxes({{under(kAudioEntry, {"sinf"}), "free"}}),
-         prplay::kExitUndecryptable, "marks clear do not decode"},
+        {"audio protection info hidden", false,
+         renameBoxes({{under(kAudioEntry, {"sinf"}), "free"}}), prplay::kExitUndecryptable,
+         "marks clear do not decode"},
         {"sample encryption boxes hidden", false,
          renameBoxes({{kProgressiveSenc, "free"},
                       {{"moov", "trak", "mdia", "minf", "stbl", "saiz"}, "free"},
@@ -620,21 +684,34 @@ std::vector<LayoutCase> layoutCases() {
         {"cut between fragments", cutBeforeFragment(2), {2, kToTheEnd}, Notice::kShortCoverage},
         // Only saiz and saio lead to the IVs and subsamples, which stay
         // where saio points.
-        {"senc renamed free in every fragment", renameAll(kFragmentSenc, "free"), {0, 0},
+        {"senc renamed free in every fragment",
+         renameAll(kFragmentSenc, "free"),
+         {0, 0},
          Notice::kNone},
-        {"saio and trun offsets relative to the file", offsetsFromFileStart(), {0, 0},
+        {"saio and trun offsets relative to the file",
+         offsetsFromFileStart(),
+         {0, 0},
          Notice::kNone},
         // The span check compares lengths, not start times.
         {"wall-clock decode times", laterDecodeTimes(1544690360), {0, 0}, Notice::kNone},
         {"a middle fragment missing", removeFragments({1, 2}), {1, 2}, Notice::kTimeJump},
         // The senc box gives the entries, as other readers take them.
-        {"saio 20 bytes short of the senc entries", saioBack(20), {0, 0}, Notice::kSays,
+        {"saio 20 bytes short of the senc entries",
+         saioBack(20),
+         {0, 0},
+         Notice::kSays,
          "its saiz and saio boxes give sample 0 other encryption information than its senc box"},
-        {"a PIFF box beside the senc, one IV wrong in it", piffBesideSenc(2), {0, 0},
+        {"a PIFF box beside the senc, one IV wrong in it",
+         piffBesideSenc(2),
+         {0, 0},
          Notice::kSays,
          "its PIFF sample encryption box gives sample 2 other encryption information than its "
          "senc box"},
         {"PIFF boxes that name their own key ID", piffOverride(), {0, 0}, Notice::kNone},
+        // Not the moof: libavformat takes a moof's start as 8 bytes before
+        // its payload, and would read its samples 8 bytes late.
+        {"64-bit box sizes", wideBoxes({"moov", "mdat"}), {0, 0}, Notice::kNone},
+        {"the last mdat running to the end of the file", lastMdatToTheEnd(), {0, 0}, Notice::kNone},
     };
 }
 
@@ -669,16 +746,21 @@ protected:
     static void SetUpTestSuite() {
         av_log_set_level(AV_LOG_QUIET);
         directory = ::testing::TempDir() + "prplay-crafted-" + std::to_string(getpid()) + "/";
-        const std::string keys = std::string(" -encryption_key ") + kKey + " -encryption_kid " + kKid;
-        std::string make = "mkdir -p " + directory + " && cd " + directory + " && " FFMPEG_PATH
+        const std::string keys =
+            std::string(" -encryption_key ") + kKey + " -encryption_kid " + kKid;
+        std::string make =
+            "mkdir -p " + directory + " && cd " + directory +
+            " && " FFMPEG_PATH
             " -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine -t 4"
             " -c:v libx264 -g 25 -c:a aac clear.mp4 && " FFMPEG_PATH
             " -v error -y -i clear.mp4 -map 0 -c copy -movflags +faststart"
-            " -encryption_scheme cenc-aes-ctr" + keys + " progressive.mp4";
+            " -encryption_scheme cenc-aes-ctr" +
+            keys + " progressive.mp4";
         if (std::string(SHAKA_PACKAGER_PATH).empty() == false) {
             make += std::string(" && ") + SHAKA_PACKAGER_PATH +
                     " in=clear.mp4,stream=video,output=fragmented.mp4 --enable_raw_key_encryption"
-                    " --keys label=:key_id=" + kKid + ":key=" + kKey +
+                    " --keys label=:key_id=" +
+                    kKid + ":key=" + kKey +
                     " --protection_systems PlayReady --clear_lead 0 --segment_duration 1"
                     " --quiet >/dev/null 2>&1";
         }
@@ -770,9 +852,9 @@ TEST_F(CraftedInputTest, ThePackagesPlayReadyHeaderIsBound) {
             continue;
         }
         ++headers;
-        EXPECT_NE(std::search(call.bytes.begin(), call.bytes.end(), kidElement.begin(),
-                              kidElement.end()),
-                  call.bytes.end());
+        EXPECT_NE(
+            std::search(call.bytes.begin(), call.bytes.end(), kidElement.begin(), kidElement.end()),
+            call.bytes.end());
         EXPECT_NE(std::search(pssh.begin(), pssh.end(), call.bytes.begin(), call.bytes.end()),
                   pssh.end())
             << "the header bound is not the package's";
@@ -850,8 +932,8 @@ TEST_F(CraftedInputTest, EditedFragmentLayoutsPlayBitExact) {
             const std::string warning = expectedWarning(c, unedited, input);
             ASSERT_FALSE(warning.empty()) << "the file gives no times for the warning";
             EXPECT_NE(text.find("prplay: warning: track 0 ("), std::string::npos) << text;
-            EXPECT_NE(text.find(warning), std::string::npos)
-                << "expected " << warning << " in:\n" << text;
+            EXPECT_NE(text.find(warning), std::string::npos) << "expected " << warning << " in:\n"
+                                                             << text;
         }
         EXPECT_EQ(packetDifference(expected, packetsOf(output)), "");
     }

@@ -151,6 +151,20 @@ for file in no-senc/*.m4s; do
 done
 check_plays no-senc libx264 dash "video audio"
 
+# Each segment's mdat with size 0, running to the end of its segment: read
+# as such, not on through the segments after it.
+rm -rf mdat-to-end && cp -r dash-lead0 mdat-to-end
+for file in mdat-to-end/*.m4s; do
+    at=$(grep -obUaP 'mdat' "$file" | head -1 | cut -d: -f1)
+    size=$(od -An -tu4 --endian=big -j $((at - 4)) -N4 "$file" | tr -d ' ')
+    [ $((at - 4 + size)) -eq "$(stat -c %s "$file")" ] ||
+        { echo "$file: the mdat at byte $((at - 4)) does not close it"; exit 1; }
+    printf '\0\0\0\0' | dd of="$file" bs=1 seek=$((at - 4)) conv=notrunc status=none
+done
+play mdat-to-end/manifest.mpd -o mdat-to-end/from-manifest.mp4
+diff <(packets dash-lead0/from-manifest.mp4) <(packets mdat-to-end/from-manifest.mp4)
+echo "mdat-to-end: every packet equals the package's with sized mdat boxes"
+
 # Key rotation: a key per crypto period (one segment), named by each
 # fragment's seig sample group (tenc's key ID is zero). shaka-packager turns
 # its raw key ID and key left by a byte per period. Segments of two packages

@@ -557,6 +557,11 @@ std::vector<Case> cases() {
          prplay::kExitFileError,
          "crafted.mp4: the trun box at byte 1659 places sample 3 outside the mdat box after the "
          "moof"},
+        // libavformat takes a moof's start as 8 bytes before its payload and
+        // reads each sample 8 bytes late: the size alone would pair them.
+        {"a 64-bit moof, fragmented", true, wideBoxes({"moof"}), prplay::kExitFileError,
+         "sample 0: the demuxer read 3532 bytes at byte 2456, where the file's boxes place 3532 "
+         "bytes at byte 2448"},
         {"stsz sample count past the file's bytes", false,
          setField({"moov", "trak", "mdia", "minf", "stbl", "stsz"}, 8, 0x01000000),
          prplay::kExitFileError, "stsz boxes declare 16777216 samples, more than the file's"},

@@ -444,6 +444,42 @@ Edit tableSaioBack(uint32_t back) {
     };
 }
 
+// The video track's samples put in 'seig' sample groups that name the key
+// ID, which its tenc is made not to name: only the groups lead to the key.
+// The first run of samples is group 1, the rest group 2, both of that key.
+Edit seigGroups() {
+    return [](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        Mp4Box tenc;
+        Mp4Box stsz;
+        std::vector<Mp4Box> stbl;
+        if (!findBox(file, under(kVideoEntry, {"sinf", "schi", "tenc"}), &tenc) ||
+            !findBox(file, under(kSampleTable, {"stsz"}), &stsz) ||
+            !findBoxChain(file, kSampleTable, &stbl)) {
+            return false;
+        }
+        const uint32_t samples = readBig32(file, stsz.payload() + 8);
+        if (samples < 10) return false;
+        const auto kid = file.begin() + static_cast<std::ptrdiff_t>(tenc.payload() + 8);
+        Mp4Bytes entry = {0, 0, 1, file[tenc.payload() + 7]};
+        entry.insert(entry.end(), kid, kid + 16);
+        std::for_each(kid, kid + 16, [](uint8_t &byte) { byte ^= 0xff; });
+        Mp4Bytes sgpd = {0,   0,   0,   0,   's', 'g', 'p', 'd', 1, 0, 0, 0,
+                         's', 'e', 'i', 'g', 0,   0,   0,   20,  0, 0, 0, 2};
+        sgpd.insert(sgpd.end(), entry.begin(), entry.end());
+        sgpd.insert(sgpd.end(), entry.begin(), entry.end());
+        writeBig32(sgpd, 0, static_cast<uint32_t>(sgpd.size()));
+        Mp4Bytes sbgp = {0, 0, 0, 36, 's', 'b', 'g', 'p', 0, 0, 0, 0, 's', 'e', 'i', 'g', 0, 0,
+                         0, 2, 0, 0,  0,   5,   0,   0,   0, 1, 0, 0, 0,   0,   0,   0,   0, 2};
+        writeBig32(sbgp, 28, samples - 5);
+        Mp4Bytes both = sgpd;
+        both.insert(both.end(), sbgp.begin(), sbgp.end());
+        const size_t at = stbl.back().end();
+        if (!insertIntoBox(file, kSampleTable, 0, at, both)) return false;
+        moveTableOffsets(file, at, both.size());
+        return true;
+    };
+}
+
 // Every stco made a co64, with the offsets it and the other tables hold
 // moved by the bytes its wider entries add.
 Edit wideChunkOffsets() {
@@ -1028,6 +1064,7 @@ TEST_F(CraftedInputTest, EditedProgressiveLayoutsPlayBitExact) {
     const Layout layouts[] = {
         {"co64 chunk offsets", wideChunkOffsets(), ""},
         {"PIFF boxes that name their own key ID", piffOverride(kSampleTable), ""},
+        {"seig groups that name the key ID", seigGroups(), ""},
         {"saio 20 bytes short of the senc entries", tableSaioBack(20),
          "progressive-layout.mp4: its saiz and saio boxes give sample 0 other encryption "
          "information than its senc box ("},

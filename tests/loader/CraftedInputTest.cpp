@@ -634,14 +634,15 @@ struct Case {
     Edit edit;
     int exitStatus;
     const char *message;
+    int placedSample = -1;  // the video sample whose place the message must name
 };
 
 std::vector<Case> cases() {
     return {
         {"protected size past the sample", false, growProtected(kProgressiveSenc, 1000),
-         prplay::kExitFileError, "bytes in all, for a sample of"},
+         prplay::kExitFileError, "bytes in all, for a sample of", 3},
         {"protected size past the sample, fragmented", true, growProtected(kFragmentSenc, 1000),
-         prplay::kExitFileError, "bytes in all, for a sample of"},
+         prplay::kExitFileError, "bytes in all, for a sample of", 3},
         {"clear size past the sample", false, growLastClear(kProgressiveSenc),
          prplay::kExitFileError, "bytes in all, for a sample of"},
         {"sizes that wrap 32 bits to the sample size", false, wrapProtected(kProgressiveSenc),
@@ -989,6 +990,17 @@ TEST_F(CraftedInputTest, EachCraftedFileIsRefusedWithoutOutput) {
         std::string text;
         EXPECT_EQ(play(input, output, &text), c.exitStatus) << text;
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        if (c.placedSample >= 0) {
+            const auto &places = c.fragmented ? fragmentedPlaces : progressivePlaces;
+            int seen = 0;
+            const auto place = std::find_if(
+                places.begin(), places.end(),
+                [&](const SamplePlace &p) { return p.track == 0 && seen++ == c.placedSample; });
+            ASSERT_NE(place, places.end());
+            EXPECT_NE(text.find("(at " + input + ": byte " + std::to_string(place->pos) + ")"),
+                      std::string::npos)
+                << text;
+        }
         EXPECT_NE(access(output.c_str(), F_OK), 0) << "an output was written";
         std::remove(output.c_str());
     }

@@ -183,6 +183,8 @@ private:
                 uint32_t flags = 0;
                 uint8_t version = 0;
                 ByteCursor in = payload(child, &flags, &version);
+                fragment->decodeTimeField = mPlace.offset + child.payload() + 4;
+                fragment->wideDecodeTime = version == 1;
                 fragment->decodeTime = in.sized(version == 1);
                 fragment->hasDecodeTime = true;
                 return in.ok() || failBox(child);

@@ -17,8 +17,10 @@ struct TrackFragment {
     uint32_t trackId = 0;
     bool hasDecodeTime = false;  // a tfdt
     uint64_t decodeTime = 0;
-    uint64_t duration = 0;  // of its samples together
-    uint32_t longest = 0;   // its longest sample's duration
+    uint64_t decodeTimeField = 0;  // where the tfdt holds it in the input
+    bool wideDecodeTime = false;   // in 64 bits
+    uint64_t duration = 0;         // of its samples together
+    uint32_t longest = 0;          // its longest sample's duration
     uint32_t sampleCount = 0;
     std::vector<SampleRecord> samples;  // encrypted tracks only
     // Where its saiz and saio, or PIFF's box, describe a sample otherwise

@@ -249,12 +249,14 @@ private:
 
     // Where the child boxes of a sample entry start: after the fields of
     // a visual or an audio entry (whose QuickTime versions 1 and 2 have
-    // more); 0 for an entry of another kind, which is not read.
+    // more); 0 for an entry of another kind, whose children are not read.
     uint64_t entryChildren(const Mp4Box &entry) {
-        if (entry.type == boxType("encv")) {
+        const bool visual = track().handler == boxType("vide") || entry.type == boxType("encv");
+        const bool audio = track().handler == boxType("soun") || entry.type == boxType("enca");
+        if (visual) {
             return 78;
         }
-        if (entry.type != boxType("enca") || entry.size < entry.header + 10) {
+        if (!audio || entry.size < entry.header + 10) {
             return 0;
         }
         const uint32_t soundVersion = static_cast<uint32_t>(tableEntry(
@@ -262,10 +264,22 @@ private:
         return soundVersion == 1 ? 44 : soundVersion == 2 ? 64 : 28;
     }
 
+    // Boxes of a sample entry that say nothing of how its samples decode.
+    static bool decodingChild(uint32_t type) {
+        return type != boxType("sinf") && type != boxType("btrt") && type != boxType("free") &&
+               type != boxType("skip");
+    }
+
     ProtectionScheme readDescription(const Mp4Box &entry) {
         ProtectionScheme protection;
         const uint64_t skip = entryChildren(entry);
+        const bool protectedEntry = entry.type == boxType("encv") || entry.type == boxType("enca");
+        Signature signature{entry.type, {}};
         if (skip == 0 || entry.size < entry.header + skip) {
+            signature.bytes.assign(
+                mMovie.bytes.begin() + static_cast<std::ptrdiff_t>(entry.payload()),
+                mMovie.bytes.begin() + static_cast<std::ptrdiff_t>(entry.end()));
+            track().signatures.push_back(signature);
             return protection;
         }
         Mp4Box sinf;
@@ -274,24 +288,37 @@ private:
         forEachChild(
             mRead, entry, entry.payload() + skip, mMovie.offset,
             [&](const Mp4Box &child) {
-                if (child.type == boxType("sinf")) {
+                if (child.type == boxType("sinf") && protectedEntry && !found) {
                     sinf = child;
                     found = true;
                 }
-                return !found;
+                if (decodingChild(child.type)) {
+                    signature.bytes.insert(
+                        signature.bytes.end(),
+                        mMovie.bytes.begin() + static_cast<std::ptrdiff_t>(child.offset),
+                        mMovie.bytes.begin() + static_cast<std::ptrdiff_t>(child.end()));
+                }
+                return true;
             },
             &ignored);
-        if (found && !readSchemeInformation(sinf, &protection)) {
+        if (found && !readSchemeInformation(sinf, &protection, &signature.format)) {
             mDescriptionOk = false;
         }
+        track().signatures.push_back(signature);
         return protection;
     }
 
     // False when its boxes do not hold together; a scheme without a tenc
     // is refused sample by sample (keyOf).
-    bool readSchemeInformation(const Mp4Box &sinf, ProtectionScheme *protection) {
+    bool readSchemeInformation(const Mp4Box &sinf, ProtectionScheme *protection,
+                               uint32_t *originalFormat) {
         const bool fits = children(sinf, [&](const Mp4Box &box) {
             uint8_t version = 0;
+            if (box.type == boxType("frma") && box.size >= box.header + 4) {
+                *originalFormat = static_cast<uint32_t>(tableEntry(
+                    mMovie.bytes, TableView{static_cast<size_t>(box.payload()), 1, 4, 1}, 0));
+                return true;
+            }
             if (box.type == boxType("schm")) {
                 ByteCursor in = payload(box, &version);
                 protection->scheme = in.u32();

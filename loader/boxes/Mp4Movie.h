@@ -24,11 +24,23 @@ struct SampleTables {
     AuxInfoBoxes aux;
 };
 
+// What decides how a sample description's samples decode: its codec (the
+// original format of a protected one) and its child boxes but the
+// protection's, byte for byte.
+struct Signature {
+    uint32_t format = 0;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Signature &other) const {
+        return format == other.format && bytes == other.bytes;
+    }
+};
+
 struct MovieTrack {
     uint32_t id = 0;
     uint32_t timescale = 0;
-    uint32_t handler = 0;  // hdlr: 'vide', 'soun', ...
+    uint32_t handler = 0;                        // hdlr: 'vide', 'soun', ...
     std::vector<ProtectionScheme> descriptions;  // by sample description index - 1
+    std::vector<Signature> signatures;           // the same
     std::vector<KeyInfo> groupKeys;              // 'seig' entries, by group index - 1
     uint32_t defaultDescription = 1;             // trex
     uint32_t defaultDuration = 0;

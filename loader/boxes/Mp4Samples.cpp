@@ -1,6 +1,7 @@
 #include "Mp4Samples.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace prplay {
@@ -172,9 +173,24 @@ bool Mp4Samples::walkOne() {
     if (box.type == boxType("moov") && !mHasMovie && !readMovieBox(box, piece)) {
         return false;
     }
+    // The demuxer reads one movie: a later Period's init segment, and the
+    // segment indexes of its Period, whose times are its own, are not shown
+    // to it.
+    if (piece.periodStart && piece.start > 0) {
+        mLaterPeriod = true;
+    }
+    if (mLaterPeriod && (box.type == boxType("ftyp") || box.type == boxType("moov") ||
+                         box.type == boxType("sidx"))) {
+        hideBox(box);
+    }
+    if (box.type == boxType("moov") && piece.periodStart && piece.start > 0 &&
+        !readPeriodMovie(box, piece)) {
+        return false;
+    }
     // A media segment never holds a movie box: given after an init
     // segment, this is a whole file of its own.
-    if (box.type == boxType("moov") && mLayout == InputLayout::kSegments && piece.start > 0) {
+    if (box.type == boxType("moov") && mLayout == InputLayout::kSegments && piece.start > 0 &&
+        !piece.periodStart) {
         mError = piece.name +
                  " is a whole MP4 file (it has a moov box of its own), not a media "
                  "segment: give one file alone, or an init segment and its media segments";
@@ -204,7 +220,7 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
         return false;
     }
     mHasMovie = true;
-    patchTypes(mMovie.hiddenTypes);
+    patchTypes(mMovie.hiddenTypes, &mPatches);
     for (const MovieTrack &track : mMovie.tracks) {
         TrackState state;
         state.id = track.id;
@@ -215,6 +231,59 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
         mTracks.push_back(std::move(state));
     }
     mFragmented = mMovie.fragmented;
+    return true;
+}
+
+// A later Period's movie: it must hold the tracks of the first, each
+// decoding as there; its encryption and fragment defaults take over.
+bool Mp4Samples::readPeriodMovie(const Mp4Box &box, const InputPiece &piece) {
+    if (box.size > kMaxHeaderBox) {
+        mError = where(piece, box.offset) + ": a moov box of " + std::to_string(box.size) +
+                 " bytes, more than prplay reads";
+        return false;
+    }
+    Movie next;
+    next.offset = box.offset;
+    next.bytes.resize(static_cast<size_t>(box.size));
+    std::string problem;
+    if (!mRead(box.offset, next.bytes.data(), next.bytes.size()) || !readMovie(&next, &problem)) {
+        mError = piece.name + ": " + (problem.empty() ? "cannot read the moov box" : problem);
+        return false;
+    }
+    std::string differs = next.fragmented ? "" : "its movie is not fragmented";
+    if (differs.empty() && next.tracks.size() != mMovie.tracks.size()) {
+        differs = "it has " + std::to_string(next.tracks.size()) + " tracks, the first " +
+                  std::to_string(mMovie.tracks.size());
+    }
+    for (size_t i = 0; differs.empty() && i < mMovie.tracks.size(); ++i) {
+        const MovieTrack &first = mMovie.tracks[i];
+        const MovieTrack *track = next.track(first.id);
+        if (track == nullptr || track->handler != first.handler) {
+            differs =
+                "it has no " + boxTypeName(first.handler) + " track " + std::to_string(first.id);
+        } else if (track->signatures != first.signatures) {
+            differs = "its track " + std::to_string(first.id) + " is " +
+                      (track->signatures.empty() ? "?" : boxTypeName(track->signatures[0].format)) +
+                      " with other codec parameters than the first Period's " +
+                      (first.signatures.empty() ? "?" : boxTypeName(first.signatures[0].format));
+        }
+    }
+    if (!differs.empty()) {
+        mError = piece.name +
+                 ": its Period does not continue the first Period's tracks: " + differs +
+                 "; play one Period with --period N";
+        return false;
+    }
+    for (TrackState &track : mTracks) {
+        if (track.movieSamples != nullptr) {
+            mError = piece.name + ": a later Period after a movie that holds its own samples";
+            return false;
+        }
+        const MovieTrack *described = next.track(track.id);
+        track.encrypted = described->encrypted();
+        track.shift = std::llround(piece.shiftSeconds * described->timescale);
+    }
+    mMovie = std::move(next);
     return true;
 }
 
@@ -261,13 +330,18 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
         mError = piece.name + ": " + (problem.empty() ? "cannot read the moof box" : problem);
         return false;
     }
-    patchTypes(fragment.hiddenTypes);
+    // This fragment's patches, in order after those of the boxes before it.
+    std::vector<Patch> patches;
+    patchTypes(fragment.hiddenTypes, &patches);
     const std::string place =
         mLayout == InputLayout::kSegments ? piece.name : where(piece, box.offset);
     for (TrackFragment &part : fragment.tracks) {
         TrackState *track = state(part.trackId);
         if (track == nullptr) {
             continue;
+        }
+        if (!shiftDecodeTime(*track, part, piece, &patches)) {
+            return false;
         }
         track->span.add(part.hasDecodeTime, part.decodeTime, part.duration, part.longest, place);
         for (const SampleRecord &record : part.samples) {
@@ -278,6 +352,40 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
         } else if (!part.auxDisagreement.empty()) {
             ++track->laterDisagreements;
         }
+    }
+    std::sort(patches.begin(), patches.end(),
+              [](const Patch &a, const Patch &b) { return a.offset < b.offset; });
+    mPatches.insert(mPatches.end(), patches.begin(), patches.end());
+    return true;
+}
+
+// A later Period's decode times, moved to where it starts, for the box
+// walk's own account and in what the demuxer reads.
+bool Mp4Samples::shiftDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece,
+                                 std::vector<Patch> *patches) {
+    if (track.shift == 0 || !part.hasDecodeTime) {
+        return true;
+    }
+    const uint64_t moved = part.decodeTime + static_cast<uint64_t>(track.shift);
+    const bool backwards = track.shift < 0 && part.decodeTime < static_cast<uint64_t>(-track.shift);
+    if (backwards || (!part.wideDecodeTime && moved > UINT32_MAX) ||
+        (track.shift > 0 && moved < part.decodeTime)) {
+        mError = where(piece, part.decodeTimeField) + ": the tfdt of track " +
+                 std::to_string(part.trackId) + " cannot hold its decode time " +
+                 std::to_string(part.decodeTime) + " moved to where its Period starts";
+        return false;
+    }
+    part.decodeTime = moved;
+    const auto word = [&](uint64_t at, uint32_t value) {
+        patches->push_back({at,
+                            {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                             static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}});
+    };
+    if (part.wideDecodeTime) {
+        word(part.decodeTimeField, static_cast<uint32_t>(moved >> 32));
+        word(part.decodeTimeField + 4, static_cast<uint32_t>(moved));
+    } else {
+        word(part.decodeTimeField, static_cast<uint32_t>(moved));
     }
     return true;
 }
@@ -304,11 +412,14 @@ bool Mp4Samples::expose(uint64_t offset, uint8_t *data, size_t size) {
 }
 
 // The encryption boxes are renamed 'free' for the demuxer.
-void Mp4Samples::patchTypes(const std::vector<uint64_t> &typeFields) {
+void Mp4Samples::patchTypes(const std::vector<uint64_t> &typeFields,
+                            std::vector<Patch> *patches) const {
     for (const uint64_t field : typeFields) {
-        mPatches.push_back({field, {kFree[0], kFree[1], kFree[2], kFree[3]}});
+        patches->push_back({field, {kFree[0], kFree[1], kFree[2], kFree[3]}});
     }
 }
+
+void Mp4Samples::hideBox(const Mp4Box &box) { patchTypes({box.offset + 4}, &mPatches); }
 
 Mp4Samples::TrackState *Mp4Samples::state(uint32_t trackId) {
     for (TrackState &track : mTracks) {

@@ -38,6 +38,11 @@ struct InputPiece {
     std::string name;
     uint64_t start = 0;  // in the input
     uint64_t size = 0;
+    // The init segment of a later Period of a chain: its movie takes over
+    // for the fragments after it, whose decode times move `shiftSeconds`
+    // on, to where the Period starts.
+    bool periodStart = false;
+    double shiftSeconds = 0;
 };
 
 // How the input is laid out: one file, a chain of segments, or a stream
@@ -91,6 +96,11 @@ public:
     double declaredSeconds() const;
 
 private:
+    // Four bytes the demuxer reads otherwise than the input holds them.
+    struct Patch {
+        uint64_t offset;
+        uint8_t bytes[4];
+    };
     // A queued sample's auxiliary information, which a stream must keep.
     struct AuxNeed {
         uint64_t sample;  // its place in the queue, counted from the first queued
@@ -110,6 +120,7 @@ private:
         uint64_t described = 0;
         std::string disagreement;
         uint64_t laterDisagreements = 0;
+        int64_t shift = 0;  // added to its decode times, in its time scale
     };
 
     Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout layout);
@@ -118,6 +129,10 @@ private:
     bool walkUntilMovie();
     bool damaged(const InputPiece &piece, uint64_t offset);
     bool readMovieBox(const Mp4Box &box, const InputPiece &piece);
+    bool readPeriodMovie(const Mp4Box &box, const InputPiece &piece);
+    bool shiftDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece,
+                         std::vector<Patch> *patches);
+    void hideBox(const Mp4Box &box);
     bool readFragmentBox(const Mp4Box &box, const InputPiece &piece);
     bool findMdatAfter(const Mp4Box &moof, const InputPiece &piece, uint64_t *begin, uint64_t *end);
     bool nextRecord(TrackState &track, SampleRecord *record, std::string *problem);
@@ -137,15 +152,11 @@ private:
     bool mHasMovie = false;
     bool mFragmented = false;
     std::vector<TrackState> mTracks;
-    // Four bytes the demuxer reads otherwise than the input holds them.
-    struct Patch {
-        uint64_t offset;
-        uint8_t bytes[4];
-    };
-    void patchTypes(const std::vector<uint64_t> &typeFields);
+    void patchTypes(const std::vector<uint64_t> &typeFields, std::vector<Patch> *patches) const;
     std::vector<Patch> mPatches;  // in increasing order
     uint64_t mWalked = 0;         // the next top-level box
     size_t mPiece = 0;
+    bool mLaterPeriod = false;  // the walk has passed a later Period's init segment
     Mp4Box mPrevious;
     bool mHasPrevious = false;
     std::string mError;

@@ -180,7 +180,8 @@ bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
     if (mChain != nullptr) {
         uint64_t start = 0;
         for (const FilePiece &piece : mChain->pieces()) {
-            pieces.push_back(InputPiece{piece.path, start, static_cast<uint64_t>(piece.size)});
+            pieces.push_back(InputPiece{piece.path, start, static_cast<uint64_t>(piece.size),
+                                        piece.periodStart, piece.shiftSeconds});
             start += static_cast<uint64_t>(piece.size);
         }
     } else {

@@ -281,7 +281,8 @@ bool Mp4Samples::readPeriodMovie(const Mp4Box &box, const InputPiece &piece) {
         }
         const MovieTrack *described = next.track(track.id);
         track.encrypted = described->encrypted();
-        track.shift = std::llround(piece.shiftSeconds * described->timescale);
+        track.placing = true;
+        track.periodSeconds = piece.periodSeconds;
     }
     mMovie = std::move(next);
     return true;
@@ -359,15 +360,44 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
     return true;
 }
 
-// A later Period's decode times, moved to where it starts, for the box
-// walk's own account and in what the demuxer reads.
+// The shift that puts a Period's first decode time `first` at its start,
+// in checked arithmetic: the times and the start come from the input.
+bool Mp4Samples::placePeriod(TrackState &track, uint64_t first) {
+    track.placing = false;
+    const double start = track.periodSeconds * mMovie.track(track.id)->timescale;
+    int64_t target = 0;
+    if (!(start > -9e18 && start < 9e18) || track.origin > INT64_MAX || first > INT64_MAX ||
+        __builtin_add_overflow(static_cast<int64_t>(track.origin), std::llround(start), &target) ||
+        __builtin_sub_overflow(target, static_cast<int64_t>(first), &track.shift)) {
+        return false;
+    }
+    return true;
+}
+
+// A later Period's decode times, moved so that its first lies where the
+// Period starts, for the box walk's own account and in what the demuxer
+// reads.
 bool Mp4Samples::shiftDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece,
                                  std::vector<Patch> *patches) {
-    if (track.shift == 0 || !part.hasDecodeTime) {
+    if (!part.hasDecodeTime) {
+        return true;
+    }
+    if (!track.hasOrigin) {
+        track.hasOrigin = true;
+        track.origin = part.decodeTime;
+    }
+    if (track.placing && !placePeriod(track, part.decodeTime)) {
+        mError = where(piece, part.decodeTimeField) + ": the decode time " +
+                 std::to_string(part.decodeTime) + " of track " + std::to_string(part.trackId) +
+                 " cannot be moved to where its Period starts";
+        return false;
+    }
+    if (track.shift == 0) {
         return true;
     }
     const uint64_t moved = part.decodeTime + static_cast<uint64_t>(track.shift);
-    const bool backwards = track.shift < 0 && part.decodeTime < static_cast<uint64_t>(-track.shift);
+    const bool backwards =
+        track.shift < 0 && part.decodeTime < uint64_t{0} - static_cast<uint64_t>(track.shift);
     if (backwards || (!part.wideDecodeTime && moved > UINT32_MAX) ||
         (track.shift > 0 && moved < part.decodeTime)) {
         mError = where(piece, part.decodeTimeField) + ": the tfdt of track " +

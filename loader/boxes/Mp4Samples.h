@@ -38,11 +38,12 @@ struct InputPiece {
     std::string name;
     uint64_t start = 0;  // in the input
     uint64_t size = 0;
-    // The init segment of a later Period of a chain: its movie takes over
-    // for the fragments after it, whose decode times move `shiftSeconds`
-    // on, to where the Period starts.
+    // The init segment of a later Period of a chain, which starts
+    // `periodSeconds` after the first: its movie takes over for the
+    // fragments after it, whose decode times move so that each track's
+    // first lies there.
     bool periodStart = false;
-    double shiftSeconds = 0;
+    double periodSeconds = 0;
 };
 
 // How the input is laid out: one file, a chain of segments, or a stream
@@ -120,7 +121,11 @@ private:
         uint64_t described = 0;
         std::string disagreement;
         uint64_t laterDisagreements = 0;
-        int64_t shift = 0;  // added to its decode times, in its time scale
+        bool hasOrigin = false;
+        uint64_t origin = 0;       // its first decode time
+        bool placing = false;      // a Period began: its next decode time places it
+        double periodSeconds = 0;  // where that Period starts
+        int64_t shift = 0;         // added to its decode times, in its time scale
     };
 
     Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout layout);
@@ -130,6 +135,7 @@ private:
     bool damaged(const InputPiece &piece, uint64_t offset);
     bool readMovieBox(const Mp4Box &box, const InputPiece &piece);
     bool readPeriodMovie(const Mp4Box &box, const InputPiece &piece);
+    bool placePeriod(TrackState &track, uint64_t first);
     bool shiftDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece,
                          std::vector<Patch> *patches);
     void hideBox(const Mp4Box &box);

@@ -15,10 +15,10 @@ struct FilePiece {
     std::string path;
     uint64_t offset = 0;
     int64_t size = -1;  // -1: to the end of the file
-    // The init segment of a later DASH Period, whose media times move
-    // `shiftSeconds` on to where the Period starts.
+    // The init segment of a later DASH Period, which starts
+    // `periodSeconds` after the first Period played.
     bool periodStart = false;
-    double shiftSeconds = 0;
+    double periodSeconds = 0;
 };
 
 class FileChain {

@@ -181,7 +181,7 @@ bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
         uint64_t start = 0;
         for (const FilePiece &piece : mChain->pieces()) {
             pieces.push_back(InputPiece{piece.path, start, static_cast<uint64_t>(piece.size),
-                                        piece.periodStart, piece.shiftSeconds});
+                                        piece.periodStart, piece.periodSeconds});
             start += static_cast<uint64_t>(piece.size);
         }
     } else {

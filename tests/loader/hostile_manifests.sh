@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hostile manifests: one small DASH and HLS package (shaka-packager, video
-# and audio under two keys), then a table of variants made from it. Each
+# and audio under two keys), then a table of variants made from it and of
+# the keys file and init data the command line names beside it. Each
 # row gives the exit status and a message; a run that must play writes the
 # decrypted stream, any other writes nothing. Every run is bounded in time
 # and memory, the case folder (package, output folder, argument files, the
@@ -350,6 +351,16 @@ an audio segment of another package, under another key | 4 | do not decode (the 
 a rotating key given for its first period only | 4 | no licence for key ID | pkg/manifest.mpd -o out/out.mp4 | rm -r pkg && cp -a ../rotation pkg
 an init segment 600 bytes short | 1 | video_init.mp4 | pkg/manifest.mpd -o out/out.mp4 | truncate -s -600 pkg/video_init.mp4
 an empty media segment | 1 | video_3.m4s: the segment is empty | pkg/manifest.mpd -o out/out.mp4 | : > pkg/video_3.m4s
+--keys-file a directory | 1 | args/dir is not a regular file (a directory) | --keys-file args/dir pkg/manifest.mpd -o out/out.mp4 | mkdir args/dir
+--keys-file a FIFO without a writer | 1 | args/fifo is not a regular file (a FIFO) | --keys-file args/fifo pkg/manifest.mpd -o out/out.mp4 | mkfifo args/fifo
+--keys-file linked to /dev/zero | 1 | args/zero is not a regular file (a character device) | --keys-file args/zero pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero
+--keys-file past its cap | 1 | args/big is larger than | --keys-file args/big pkg/manifest.mpd -o out/out.mp4 | truncate -s 5M args/big
+--keys-file missing | 1 | cannot open args/none: No such file or directory | --keys-file args/none pkg/manifest.mpd -o out/out.mp4 | :
+--init-data a directory | 1 | args/dir is not a regular file (a directory) | --init-data args/dir pkg/manifest.mpd -o out/out.mp4 | mkdir args/dir
+--init-data a FIFO without a writer | 1 | args/fifo is not a regular file (a FIFO) | --init-data args/fifo pkg/manifest.mpd -o out/out.mp4 | mkfifo args/fifo
+--init-data linked to /dev/zero | 1 | args/zero is not a regular file (a character device) | --init-data args/zero pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero
+--init-data past its cap | 1 | args/big is larger than | --init-data args/big pkg/manifest.mpd -o out/out.mp4 | truncate -s 5M args/big
+--init-data missing | 1 | cannot open args/none: No such file or directory | --init-data args/none pkg/manifest.mpd -o out/out.mp4 | :
 ROWS
 }
 

@@ -73,9 +73,16 @@ std::string kindOf(const xmlNode *set, const xmlNode *representation) {
     return "other";
 }
 
-std::string baseUrl(const xmlNode *element) {
-    const xmlNode *base = child(element, "BaseURL");
-    return base != nullptr ? text(base) : "";
+// The element's BaseURL, resolved against *base (relative to the
+// manifest's folder), becomes the base of all the element holds; false for
+// one that is not a file inside the folder. `level` names the element.
+bool applyBaseUrl(const xmlNode *element, const char *level, std::string *base,
+                  std::string *error) {
+    const xmlNode *node = child(element, "BaseURL");
+    const std::string text = node != nullptr ? trimmedText(node) : "";
+    const std::string above = *base;
+    return text.empty() ||
+           resolveReference("", above, text, std::string(level) + " BaseURL", base, error);
 }
 
 // Seconds of an ISO 8601 duration as MPDs write them (PT1H2M3.5S);
@@ -136,10 +143,11 @@ bool readRepresentation(const DashContext &context, const xmlNode *set,
         out->initData = playReadyData(set);
     }
     DashContext own = context;
-    own.base += baseUrl(set) + baseUrl(element);
     own.representation = element;
     own.adaptationSet = set;
-    return dashSegments(own, out, error);
+    return applyBaseUrl(set, "AdaptationSet", &own.base, error) &&
+           applyBaseUrl(element, "Representation", &own.base, error) &&
+           dashSegments(own, out, error);
 }
 
 bool readPeriod(const DashContext &context, const xmlNode *period,
@@ -217,7 +225,11 @@ bool readDashManifest(const std::string &path, unsigned period,
     DashContext context;
     context.manifest = path;
     context.root = folderOf(path);
-    context.base = baseUrl(root) + baseUrl(chosen);
+    if (!applyBaseUrl(root, "MPD", &context.base, error) ||
+        !applyBaseUrl(chosen, "Period", &context.base, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
     uint64_t segmentsLeft = kMaxSegments;
     context.segmentsLeft = &segmentsLeft;
     context.seconds = periodSeconds(root, periods, index);

@@ -31,7 +31,7 @@ bool addFile(const DashContext &context, const std::string &reference, const std
              const char *rangeName, const std::string &range, Representation *out,
              std::string *error) {
     FilePiece piece;
-    if (!resolveReference(context.root, context.root, context.base + reference, what, &piece.path,
+    if (!resolveReference(context.root, context.root + context.base, reference, what, &piece.path,
                           error)) {
         return false;
     }

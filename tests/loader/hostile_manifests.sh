@@ -299,6 +299,29 @@ many_variants() {
     { echo '#EXTM3U'; seq -f $'#EXT-X-STREAM-INF:BANDWIDTH=%g,CODECS="avc1.64000b"\nvideo99.m3u8' "$1"; } > pkg/many.m3u8
 }
 
+# edit_mpd SED...: pkg/edited.mpd, the MPD through sed.
+edit_mpd() { sed "$@" pkg/manifest.mpd > pkg/edited.mpd; }
+# base_url_file: the video Representation's BaseURL names a file in the
+# subfolder pkg/seg, where its segments are: a base whose last segment
+# its names replace.
+base_url_file() {
+    mkdir pkg/seg
+    mv pkg/video_* pkg/seg/
+    edit_mpd '/<Representation id="0"/a <BaseURL>seg/list.mpd</BaseURL>'
+}
+# nested_base_urls: BaseURLs in the MPD, the Period, the video
+# AdaptationSet and Representation, each relative to the one above, its
+# dot segments gone: the audio in pkg/media/seg, the video in
+# pkg/media/video.
+nested_base_urls() {
+    mkdir -p pkg/media/seg pkg/media/video
+    mv pkg/audio_* pkg/media/seg/
+    mv pkg/video_* pkg/media/video/
+    edit_mpd -e '/<Period /i <BaseURL>media/index.html</BaseURL>' \
+        -e '/<Period /a <BaseURL>seg/</BaseURL>' \
+        -e '/<AdaptationSet id="0"/a <BaseURL>../video/list</BaseURL>' \
+        -e '/<Representation id="0"/a <BaseURL>sub/..</BaseURL>'
+}
 # shellcheck disable=SC2034 # the rows' setups use it
 big=18446744073709551615  # 2^64 - 1: a range end that wraps
 # Each row: name | exit status | text stderr holds | prplay's arguments |
@@ -361,6 +384,9 @@ an empty media segment | 1 | video_3.m4s: the segment is empty | pkg/manifest.mp
 --init-data linked to /dev/zero | 1 | args/zero is not a regular file (a character device) | --init-data args/zero pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero
 --init-data past its cap | 1 | args/big is larger than | --init-data args/big pkg/manifest.mpd -o out/out.mp4 | truncate -s 5M args/big
 --init-data missing | 1 | cannot open args/none: No such file or directory | --init-data args/none pkg/manifest.mpd -o out/out.mp4 | :
+a BaseURL naming a file, its folder the base | 0 | | pkg/edited.mpd -o out/out.mp4 | base_url_file
+BaseURLs at every level, each relative to the one above | 0 | | pkg/edited.mpd -o out/out.mp4 | nested_base_urls
+a Representation BaseURL that is a URL | 1 | BaseURL "http://example.com/" is a URL | pkg/edited.mpd -o out/out.mp4 | edit_mpd '/<Representation id="0"/a <BaseURL>http://example.com/</BaseURL>'
 ROWS
 }
 

@@ -322,6 +322,14 @@ nested_base_urls() {
         -e '/<AdaptationSet id="0"/a <BaseURL>../video/list</BaseURL>' \
         -e '/<Representation id="0"/a <BaseURL>sub/..</BaseURL>'
 }
+# long_key_line: the video playlist's EXT-X-KEY with 14 MB of base64.
+long_key_line() {
+    { sed -n '1,/^#EXT-X-KEY:/{/^#EXT-X-KEY:/!p}' pkg/video.m3u8
+      printf '#EXT-X-KEY:METHOD=SAMPLE-AES-CTR,URI="data:text/plain;charset=UTF-16;base64,'
+      head -c 10500000 /dev/zero | base64 -w 0
+      printf '",KEYFORMAT="com.microsoft.playready"\n'
+      sed '1,/^#EXT-X-KEY:/d' pkg/video.m3u8; } > pkg/long.tmp && mv pkg/long.tmp pkg/video.m3u8
+}
 # shellcheck disable=SC2034 # the rows' setups use it
 big=18446744073709551615  # 2^64 - 1: a range end that wraps
 # Each row: name | exit status | text stderr holds | prplay's arguments |
@@ -387,6 +395,9 @@ an empty media segment | 1 | video_3.m4s: the segment is empty | pkg/manifest.mp
 a BaseURL naming a file, its folder the base | 0 | | pkg/edited.mpd -o out/out.mp4 | base_url_file
 BaseURLs at every level, each relative to the one above | 0 | | pkg/edited.mpd -o out/out.mp4 | nested_base_urls
 a Representation BaseURL that is a URL | 1 | BaseURL "http://example.com/" is a URL | pkg/edited.mpd -o out/out.mp4 | edit_mpd '/<Representation id="0"/a <BaseURL>http://example.com/</BaseURL>'
+blank lines after every playlist line, a comment before a variant's URI | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | sed -i G pkg/manifest.m3u8 pkg/video.m3u8 pkg/audio.m3u8 && sed -i '/^#EXT-X-STREAM-INF/a # a comment' pkg/manifest.m3u8
+a NUL byte in a segment line | 1 | pkg/video.m3u8 line 11: a NUL byte | pkg/manifest.m3u8 -o out/out.mp4 | sed -i 's/^video_2.m4s$/&\x00.old/' pkg/video.m3u8
+a 14 MB EXT-X-KEY line | 1 | pkg/video.m3u8 line 7: longer than | pkg/manifest.m3u8 -o out/out.mp4 | long_key_line
 ROWS
 }
 

@@ -198,12 +198,19 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
         const std::string where = context.path + " line " + std::to_string(lines.number());
         FilePiece piece;
         if (startsWith(line, "#EXT-X-MAP:")) {
-            if (mapped) {
-                *error = where + ": a second EXT-X-MAP is not played";
-                return false;
-            }
             if (!mapPiece(context, base, line, where, &piece, error)) {
                 return false;
+            }
+            // The same init segment again (after a discontinuity, say)
+            // changes nothing; another one is not played.
+            if (mapped) {
+                const FilePiece &first = out->pieces.front();
+                if (piece.path != first.path || piece.offset != first.offset ||
+                    piece.size != first.size) {
+                    *error = where + ": a second EXT-X-MAP, another init segment, is not played";
+                    return false;
+                }
+                continue;
             }
             mapped = true;
             out->pieces.insert(out->pieces.begin(), piece);

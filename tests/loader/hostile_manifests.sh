@@ -330,6 +330,10 @@ long_key_line() {
       printf '",KEYFORMAT="com.microsoft.playready"\n'
       sed '1,/^#EXT-X-KEY:/d' pkg/video.m3u8; } > pkg/long.tmp && mv pkg/long.tmp pkg/video.m3u8
 }
+# map_after_segment ATTRIBUTES: an EXT-X-MAP with ATTRIBUTES after the
+# video playlist's second segment.
+map_after_segment() { sed -i "s|^video_2.m4s\$|&\n#EXT-X-MAP:$1|" pkg/video.m3u8; }
+
 # shellcheck disable=SC2034 # the rows' setups use it
 big=18446744073709551615  # 2^64 - 1: a range end that wraps
 # Each row: name | exit status | text stderr holds | prplay's arguments |
@@ -398,6 +402,10 @@ a Representation BaseURL that is a URL | 1 | BaseURL "http://example.com/" is a 
 blank lines after every playlist line, a comment before a variant's URI | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | sed -i G pkg/manifest.m3u8 pkg/video.m3u8 pkg/audio.m3u8 && sed -i '/^#EXT-X-STREAM-INF/a # a comment' pkg/manifest.m3u8
 a NUL byte in a segment line | 1 | pkg/video.m3u8 line 11: a NUL byte | pkg/manifest.m3u8 -o out/out.mp4 | sed -i 's/^video_2.m4s$/&\x00.old/' pkg/video.m3u8
 a 14 MB EXT-X-KEY line | 1 | pkg/video.m3u8 line 7: longer than | pkg/manifest.m3u8 -o out/out.mp4 | long_key_line
+the same EXT-X-MAP again | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4"'
+the same EXT-X-MAP again, by another name | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="./video_init.mp4"'
+another EXT-X-MAP | 1 | a second EXT-X-MAP | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="audio_init.mp4"'
+the same EXT-X-MAP file, another byte range | 1 | a second EXT-X-MAP | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4",BYTERANGE="100@0"'
 ROWS
 }
 

@@ -5,14 +5,12 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "DashSegments.h"
 #include "DashXml.h"
 #include "ManifestFile.h"
+#include "ManifestNumbers.h"
 #include "ManifestPaths.h"
 #include "PsshBox.h"
 #include "playready_system_id.h"
@@ -85,44 +83,33 @@ bool applyBaseUrl(const xmlNode *element, const char *level, std::string *base,
            resolveReference("", above, text, std::string(level) + " BaseURL", base, error);
 }
 
-// Seconds of an ISO 8601 duration as MPDs write them (PT1H2M3.5S);
-// negative when it is not one.
-double isoSeconds(const std::string &value) {
-    if (value.rfind("PT", 0) != 0) {
-        return -1;
-    }
-    double total = 0;
-    const char *at = value.c_str() + 2;
-    while (*at != '\0') {
-        char *end = nullptr;
-        const double number = std::strtod(at, &end);
-        if (end == at || !std::isfinite(number) || number < 0) {
-            return -1;
-        }
-        const double unit = *end == 'H' ? 3600 : *end == 'M' ? 60 : *end == 'S' ? 1 : 0;
-        if (unit == 0) {
-            return -1;
-        }
-        total += number * unit;
-        at = end + 1;
-    }
-    return total;
+// The duration attribute `name` of `element`, in seconds; negative when
+// it is absent.
+bool optionalDuration(const xmlNode *element, const char *what, const char *name, double *seconds,
+                      std::string *error) {
+    const std::string value = attribute(element, name);
+    *seconds = -1;
+    return value.empty() || readDuration(std::string(what) + "@" + name, value, seconds, error);
 }
 
 // How long Period `index` lasts: its duration, else up to the next one's
 // start, else (the last) up to the presentation's end; negative when the
 // MPD does not say.
-double periodSeconds(const xmlNode *root, const std::vector<const xmlNode *> &periods,
-                     size_t index) {
-    const double own = isoSeconds(attribute(periods[index], "duration"));
-    if (own >= 0) {
-        return own;
+bool periodSeconds(const xmlNode *root, const std::vector<const xmlNode *> &periods, size_t index,
+                   double *seconds, std::string *error) {
+    double own = -1;
+    double start = -1;
+    double end = -1;
+    if (!optionalDuration(periods[index], "Period", "duration", &own, error) ||
+        !optionalDuration(periods[index], "Period", "start", &start, error) ||
+        !(index + 1 < periods.size()
+              ? optionalDuration(periods[index + 1], "Period", "start", &end, error)
+              : optionalDuration(root, "MPD", "mediaPresentationDuration", &end, error))) {
+        return false;
     }
-    const double start = std::max(0.0, isoSeconds(attribute(periods[index], "start")));
-    const double end = index + 1 < periods.size()
-                           ? isoSeconds(attribute(periods[index + 1], "start"))
-                           : isoSeconds(attribute(root, "mediaPresentationDuration"));
-    return end >= start ? end - start : -1;
+    start = std::max(0.0, start);
+    *seconds = own >= 0 ? own : end >= start ? end - start : -1;
+    return true;
 }
 
 bool readRepresentation(const DashContext &context, const xmlNode *set,
@@ -133,7 +120,11 @@ bool readRepresentation(const DashContext &context, const xmlNode *set,
         return false;
     }
     out->kind = kindOf(set, element);
-    out->bandwidth = std::strtoull(attribute(element, "bandwidth").c_str(), nullptr, 10);
+    const std::string bandwidth = attribute(element, "bandwidth");
+    if (!bandwidth.empty() && !readUnsigned("Representation@bandwidth", bandwidth, 0,
+                                            kMaxUnsignedInt, &out->bandwidth, error)) {
+        return false;
+    }
     out->codecs = attribute(element, "codecs");
     if (out->codecs.empty()) {
         out->codecs = attribute(set, "codecs");
@@ -232,7 +223,10 @@ bool readDashManifest(const std::string &path, unsigned period,
     }
     uint64_t segmentsLeft = kMaxSegments;
     context.segmentsLeft = &segmentsLeft;
-    context.seconds = periodSeconds(root, periods, index);
+    if (!periodSeconds(root, periods, index, &context.seconds, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
     return readPeriod(context, chosen, out, error);
 }
 

@@ -1,11 +1,11 @@
 #include "HlsPlaylist.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "DashSegments.h"
 #include "ManifestFile.h"
+#include "ManifestNumbers.h"
 #include "ManifestPaths.h"
 
 namespace prplay {
@@ -285,7 +285,12 @@ bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
             }
             // Audio-only variants name no resolution.
             representation.kind = variant.count("RESOLUTION") != 0 ? "video" : "audio";
-            representation.bandwidth = std::strtoull(variant["BANDWIDTH"].c_str(), nullptr, 10);
+            const std::string &bandwidth = variant["BANDWIDTH"];
+            if (!bandwidth.empty() &&
+                !readUnsigned(where + " EXT-X-STREAM-INF BANDWIDTH", bandwidth, 0, UINT64_MAX,
+                              &representation.bandwidth, error)) {
+                return false;
+            }
             representation.codecs = variant["CODECS"];
             if (!addRendition(master, uri, where + " EXT-X-STREAM-INF", representation, out, error)) {
                 return false;

@@ -301,6 +301,15 @@ many_variants() {
 
 # edit_mpd SED...: pkg/edited.mpd, the MPD through sed.
 edit_mpd() { sed "$@" pkg/manifest.mpd > pkg/edited.mpd; }
+# video_timeline XML [SED...]: pkg/edited.mpd with the S elements XML as
+# the video's SegmentTimeline, then through sed.
+video_timeline() {
+    local xml=$1
+    shift
+    awk -v xml="$xml" '/<SegmentTimeline>/ && !done { print; print xml; skip = done = 1; next }
+        skip && /<\/SegmentTimeline>/ { skip = 0 } !skip { print }' pkg/manifest.mpd |
+        sed -e '' "$@" > pkg/edited.mpd
+}
 # base_url_file: the video Representation's BaseURL names a file in the
 # subfolder pkg/seg, where its segments are: a base whose last segment
 # its names replace.
@@ -406,6 +415,24 @@ the same EXT-X-MAP again | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_se
 the same EXT-X-MAP again, by another name | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="./video_init.mp4"'
 another EXT-X-MAP | 1 | a second EXT-X-MAP | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="audio_init.mp4"'
 the same EXT-X-MAP file, another byte range | 1 | a second EXT-X-MAP | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4",BYTERANGE="100@0"'
+a startNumber of 2^64 | 1 | SegmentTemplate@startNumber "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/startNumber="1"/startNumber="18446744073709551616"/'
+a SegmentTemplate@timescale of 0 | 1 | SegmentTemplate@timescale "0" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/timescale="12800"/timescale="0"/'
+a SegmentTemplate@duration of 2^64 | 1 | SegmentTemplate@duration "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | replace_video_segments '<SegmentTemplate timescale="12800" duration="18446744073709551616" initialization="video_init.mp4" media="video_$Number$.m4s"/>' && sed -i 's/<MPD /&mediaPresentationDuration="PT4S" /' pkg/edited.mpd
+an S@t of 2^64 | 1 | S@t "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<S t="0" d="12800"/<S t="18446744073709551616" d="12800"/'
+an S@d of 2^64 | 1 | S@d "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/d="12800"/d="18446744073709551616"/'
+an S@r of 2^64 | 1 | S@r "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/r="3"/r="18446744073709551616"/'
+a timeline that runs past 2^64 | 1 | S@t "18446744073709551000" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<S t="0" d="12800"/<S t="18446744073709551000" d="12800"/'
+a presentationTimeOffset below 0 | 1 | SegmentTemplate@presentationTimeOffset "-5" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<SegmentTemplate timescale="12800"/& presentationTimeOffset="-5"/'
+a bandwidth past 32 bits | 1 | Representation@bandwidth "4294967296" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/bandwidth="54480"/bandwidth="4294967296"/'
+a Period@duration that is not a duration | 1 | Period@duration "PT4" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<Period id="0" start="PT0S"/& duration="PT4"/'
+an HLS BANDWIDTH that is not a number | 1 | BANDWIDTH "94749x" | pkg/manifest.m3u8 -o out/out.mp4 | sed -i 's/BANDWIDTH=94749/&x/' pkg/manifest.m3u8
+S@r="-1" up to the MPD's duration, the last segment crossing it | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>' -e 's/<MPD /&mediaPresentationDuration="PT3.5S" /'
+S@r="-1" up to the Period's duration, after a presentationTimeOffset | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="12800" d="12800" r="-1"/>' -e 's/<Period id="0" start="PT0S"/& duration="PT4S"/' -e 's/<SegmentTemplate timescale="12800"/& presentationTimeOffset="12800"/'
+S@r="-1" up to the next S@t | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/><S t="38400" d="12800"/>'
+S@r="-1" with no end given | 1 | S@r "-1" | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>'
+S@r="-1" before an S without @t | 1 | S@r "-1" is followed by an S without @t | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/><S d="12800"/>'
+S@r="-1" up to a Period of three years | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>' -e 's/<Period id="0" start="PT0S"/& duration="P1095D"/'
+a SegmentTemplate@duration, the MPD's duration in all its fields | 0 | | pkg/edited.mpd -o out/out.mp4 | replace_video_segments '<SegmentTemplate timescale="12800" duration="12800" initialization="video_init.mp4" media="video_$Number$.m4s" startNumber="1"/>' && sed -i 's/<MPD /&mediaPresentationDuration="P0Y0M0DT0H0M4.000S" /' pkg/edited.mpd
 ROWS
 }
 

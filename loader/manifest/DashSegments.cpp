@@ -171,7 +171,7 @@ bool timelineTimes(const TimelineClock &clock, const xmlNode *timeline,
         if (!repeatRead) {
             return false;
         }
-        if (times->size() + repeat + 1 > kMaxSegments) {
+        if (repeat >= kMaxSegments - times->size()) {  // never wraps: size <= cap
             *error =
                 "SegmentTimeline gives more than " + std::to_string(kMaxSegments) + " segments";
             return false;

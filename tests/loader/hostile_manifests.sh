@@ -431,6 +431,7 @@ S@r="-1" up to the Period's duration, after a presentationTimeOffset | 0 | | pkg
 S@r="-1" up to the next S@t | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/><S t="38400" d="12800"/>'
 S@r="-1" with no end given | 1 | S@r "-1" | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>'
 S@r="-1" before an S without @t | 1 | S@r "-1" is followed by an S without @t | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/><S d="12800"/>'
+S@r="-1" up to an S@t of 2^64 - 1, after the timeline went back | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="99"/><S t="0" d="1" r="-1"/><S t="18446744073709551615" d="1"/>'
 S@r="-1" up to a Period of three years | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>' -e 's/<Period id="0" start="PT0S"/& duration="P1095D"/'
 a SegmentTemplate@duration, the MPD's duration in all its fields | 0 | | pkg/edited.mpd -o out/out.mp4 | replace_video_segments '<SegmentTemplate timescale="12800" duration="12800" initialization="video_init.mp4" media="video_$Number$.m4s" startNumber="1"/>' && sed -i 's/<MPD /&mediaPresentationDuration="P0Y0M0DT0H0M4.000S" /' pkg/edited.mpd
 ROWS

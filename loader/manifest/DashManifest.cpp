@@ -73,14 +73,12 @@ std::string kindOf(const xmlNode *set, const xmlNode *representation) {
 
 // The element's BaseURL, resolved against *base (relative to the
 // manifest's folder), becomes the base of all the element holds; false for
-// one that is not a file inside the folder. `level` names the element.
-bool applyBaseUrl(const xmlNode *element, const char *level, std::string *base,
-                  std::string *error) {
+// one that is not a file inside the folder. `what` names it.
+bool applyBaseUrl(const xmlNode *element, const char *what, std::string *base, std::string *error) {
     const xmlNode *node = child(element, "BaseURL");
     const std::string text = node != nullptr ? trimmedText(node) : "";
     const std::string above = *base;
-    return text.empty() ||
-           resolveReference("", above, text, std::string(level) + " BaseURL", base, error);
+    return text.empty() || resolveReference("", above, text, what, base, error);
 }
 
 // The duration attribute `name` of `element`, in seconds; negative when
@@ -112,17 +110,13 @@ bool periodSeconds(const xmlNode *root, const std::vector<const xmlNode *> &peri
     return true;
 }
 
-bool readRepresentation(const DashContext &context, const xmlNode *set,
-                        const xmlNode *element, Representation *out, std::string *error) {
-    out->id = attribute(element, "id");
-    if (out->id.empty()) {
-        *error = "Representation without id";
-        return false;
-    }
+// All of a Representation but its id.
+bool readRepresentationBody(const DashContext &context, const xmlNode *set, const xmlNode *element,
+                            Representation *out, std::string *error) {
     out->kind = kindOf(set, element);
     const std::string bandwidth = attribute(element, "bandwidth");
-    if (!bandwidth.empty() && !readUnsigned("Representation@bandwidth", bandwidth, 0,
-                                            kMaxUnsignedInt, &out->bandwidth, error)) {
+    if (!bandwidth.empty() &&
+        !readUnsigned("bandwidth", bandwidth, 0, kMaxUnsignedInt, &out->bandwidth, error)) {
         return false;
     }
     out->codecs = attribute(element, "codecs");
@@ -136,9 +130,22 @@ bool readRepresentation(const DashContext &context, const xmlNode *set,
     DashContext own = context;
     own.representation = element;
     own.adaptationSet = set;
-    return applyBaseUrl(set, "AdaptationSet", &own.base, error) &&
-           applyBaseUrl(element, "Representation", &own.base, error) &&
-           dashSegments(own, out, error);
+    return applyBaseUrl(set, "AdaptationSet BaseURL", &own.base, error) &&
+           applyBaseUrl(element, "BaseURL", &own.base, error) && dashSegments(own, out, error);
+}
+
+bool readRepresentation(const DashContext &context, const xmlNode *set, const xmlNode *element,
+                        Representation *out, std::string *error) {
+    out->id = attribute(element, "id");
+    if (out->id.empty()) {
+        *error = "Representation without id";
+        return false;
+    }
+    if (!readRepresentationBody(context, set, element, out, error)) {
+        *error = "Representation \"" + out->id + "\": " + *error;
+        return false;
+    }
+    return true;
 }
 
 bool readPeriod(const DashContext &context, const xmlNode *period,
@@ -216,8 +223,8 @@ bool readDashManifest(const std::string &path, unsigned period,
     DashContext context;
     context.manifest = path;
     context.root = folderOf(path);
-    if (!applyBaseUrl(root, "MPD", &context.base, error) ||
-        !applyBaseUrl(chosen, "Period", &context.base, error)) {
+    if (!applyBaseUrl(root, "MPD BaseURL", &context.base, error) ||
+        !applyBaseUrl(chosen, "Period BaseURL", &context.base, error)) {
         *error = path + ": " + *error;
         return false;
     }

@@ -292,23 +292,16 @@ bool listSegments(const DashContext &context, const xmlNode *list, Representatio
 }  // namespace
 
 bool dashSegments(const DashContext &context, Representation *out, std::string *error) {
-    const std::string where = "Representation \"" + out->id + "\": ";
-    bool read = false;
     if (const xmlNode *list = child(context.representation, "SegmentList")) {
-        read = listSegments(context, list, out, error);
-    } else if (child(context.representation, "SegmentTemplate") != nullptr ||
-               child(context.adaptationSet, "SegmentTemplate") != nullptr) {
-        read = templateSegments(context, out, error);
-    } else {
-        // SegmentBase, or a bare BaseURL: one self-contained file, read
-        // whole; its ranges must still be ranges.
-        read = addFile(context, "", "BaseURL", "", "", out, error) &&
-               rangesHold(context, error);
+        return listSegments(context, list, out, error);
     }
-    if (!read) {
-        *error = where + *error;
+    if (child(context.representation, "SegmentTemplate") != nullptr ||
+        child(context.adaptationSet, "SegmentTemplate") != nullptr) {
+        return templateSegments(context, out, error);
     }
-    return read;
+    // SegmentBase, or a bare BaseURL: one self-contained file, read whole;
+    // its ranges must still be ranges.
+    return addFile(context, "", "BaseURL", "", "", out, error) && rangesHold(context, error);
 }
 
 }  // namespace prplay

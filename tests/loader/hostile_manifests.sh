@@ -407,7 +407,7 @@ an empty media segment | 1 | video_3.m4s: the segment is empty | pkg/manifest.mp
 --init-data missing | 1 | cannot open args/none: No such file or directory | --init-data args/none pkg/manifest.mpd -o out/out.mp4 | :
 a BaseURL naming a file, its folder the base | 0 | | pkg/edited.mpd -o out/out.mp4 | base_url_file
 BaseURLs at every level, each relative to the one above | 0 | | pkg/edited.mpd -o out/out.mp4 | nested_base_urls
-a Representation BaseURL that is a URL | 1 | BaseURL "http://example.com/" is a URL | pkg/edited.mpd -o out/out.mp4 | edit_mpd '/<Representation id="0"/a <BaseURL>http://example.com/</BaseURL>'
+a Representation BaseURL that is a URL | 1 | Representation "0": BaseURL "http://example.com/" is a URL | pkg/edited.mpd -o out/out.mp4 | edit_mpd '/<Representation id="0"/a <BaseURL>http://example.com/</BaseURL>'
 blank lines after every playlist line, a comment before a variant's URI | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | sed -i G pkg/manifest.m3u8 pkg/video.m3u8 pkg/audio.m3u8 && sed -i '/^#EXT-X-STREAM-INF/a # a comment' pkg/manifest.m3u8
 a NUL byte in a segment line | 1 | pkg/video.m3u8 line 11: a NUL byte | pkg/manifest.m3u8 -o out/out.mp4 | sed -i 's/^video_2.m4s$/&\x00.old/' pkg/video.m3u8
 a 14 MB EXT-X-KEY line | 1 | pkg/video.m3u8 line 7: longer than | pkg/manifest.m3u8 -o out/out.mp4 | long_key_line
@@ -423,13 +423,13 @@ an S@d of 2^64 | 1 | S@d "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 
 an S@r of 2^64 | 1 | S@r "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/r="3"/r="18446744073709551616"/'
 a timeline that runs past 2^64 | 1 | S@t "18446744073709551000" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<S t="0" d="12800"/<S t="18446744073709551000" d="12800"/'
 a presentationTimeOffset below 0 | 1 | SegmentTemplate@presentationTimeOffset "-5" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<SegmentTemplate timescale="12800"/& presentationTimeOffset="-5"/'
-a bandwidth past 32 bits | 1 | Representation@bandwidth "4294967296" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/bandwidth="54480"/bandwidth="4294967296"/'
+a bandwidth past 32 bits | 1 | Representation "0": bandwidth "4294967296" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/bandwidth="54480"/bandwidth="4294967296"/'
 a Period@duration that is not a duration | 1 | Period@duration "PT4" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<Period id="0" start="PT0S"/& duration="PT4"/'
 an HLS BANDWIDTH that is not a number | 1 | BANDWIDTH "94749x" | pkg/manifest.m3u8 -o out/out.mp4 | sed -i 's/BANDWIDTH=94749/&x/' pkg/manifest.m3u8
 S@r="-1" up to the MPD's duration, the last segment crossing it | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>' -e 's/<MPD /&mediaPresentationDuration="PT3.5S" /'
 S@r="-1" up to the Period's duration, after a presentationTimeOffset | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="12800" d="12800" r="-1"/>' -e 's/<Period id="0" start="PT0S"/& duration="PT4S"/' -e 's/<SegmentTemplate timescale="12800"/& presentationTimeOffset="12800"/'
 S@r="-1" up to the next S@t | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/><S t="38400" d="12800"/>'
-S@r="-1" with no end given | 1 | S@r "-1" | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>'
+S@r="-1" with no end given | 1 | S@r "-1" in the last S, without the Period's or the MPD's duration | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>'
 S@r="-1" before an S without @t | 1 | S@r "-1" is followed by an S without @t | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/><S d="12800"/>'
 S@r="-1" up to an S@t of 2^64 - 1, after the timeline went back | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="99"/><S t="0" d="1" r="-1"/><S t="18446744073709551615" d="1"/>'
 S@r="-1" up to a Period of three years | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>' -e 's/<Period id="0" start="PT0S"/& duration="P1095D"/'

@@ -164,10 +164,9 @@ bool timelineTimes(const TimelineClock &clock, const xmlNode *timeline,
             return false;
         }
         const xmlNode *following = i + 1 < elements.size() ? elements[i + 1] : nullptr;
-        const bool repeatRead =
-            attribute(s, "r") == "-1"
-                ? openRepeat(clock, following, next, duration, &repeat, error)
-                : timelineNumber(s, "r", 0, kMaxSegments - 1, 0, &repeat, error);
+        const bool repeatRead = attribute(s, "r") == "-1"
+                                    ? openRepeat(clock, following, next, duration, &repeat, error)
+                                    : timelineNumber(s, "r", 0, UINT64_MAX, 0, &repeat, error);
         if (!repeatRead) {
             return false;
         }

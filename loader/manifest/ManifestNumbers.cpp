@@ -12,7 +12,7 @@ bool readUnsigned(const std::string &what, const std::string &text, uint64_t min
     size_t at = 0;
     if (!readDecimal(text, &at, value) || at != text.size() || *value < minimum ||
         *value > maximum) {
-        *error = what + " \"" + text + "\" is not a whole number from " + std::to_string(minimum) +
+        *error = what + " \"" + text + "\" is not a number from " + std::to_string(minimum) +
                  " to " + std::to_string(maximum);
         return false;
     }

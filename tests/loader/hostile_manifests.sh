@@ -420,7 +420,7 @@ a SegmentTemplate@timescale of 0 | 1 | SegmentTemplate@timescale "0" | pkg/edite
 a SegmentTemplate@duration of 2^64 | 1 | SegmentTemplate@duration "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | replace_video_segments '<SegmentTemplate timescale="12800" duration="18446744073709551616" initialization="video_init.mp4" media="video_$Number$.m4s"/>' && sed -i 's/<MPD /&mediaPresentationDuration="PT4S" /' pkg/edited.mpd
 an S@t of 2^64 | 1 | S@t "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<S t="0" d="12800"/<S t="18446744073709551616" d="12800"/'
 an S@d of 2^64 | 1 | S@d "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/d="12800"/d="18446744073709551616"/'
-an S@r of 2^64 | 1 | S@r "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/r="3"/r="18446744073709551616"/'
+an S@r of 2^64 | 1 | S@r "18446744073709551616" is not a number | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/r="3"/r="18446744073709551616"/'
 a timeline that runs past 2^64 | 1 | S@t "18446744073709551000" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<S t="0" d="12800"/<S t="18446744073709551000" d="12800"/'
 a presentationTimeOffset below 0 | 1 | SegmentTemplate@presentationTimeOffset "-5" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<SegmentTemplate timescale="12800"/& presentationTimeOffset="-5"/'
 a bandwidth past 32 bits | 1 | Representation "0": bandwidth "4294967296" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/bandwidth="54480"/bandwidth="4294967296"/'

@@ -13,7 +13,9 @@ namespace prplay {
 namespace {
 
 // A descriptor for `path` once it is known to be a regular file; -1 with
-// *error otherwise. O_NONBLOCK: opening a FIFO does not wait for a writer.
+// *error otherwise. O_NONBLOCK: opening a FIFO does not wait for a writer;
+// cleared once the file is known to be regular, whose reads then block as
+// any file's.
 int openRegular(const std::string &path, struct stat *info, std::string *error) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -24,6 +26,12 @@ int openRegular(const std::string &path, struct stat *info, std::string *error) 
         info->st_mode = 0;  // told as not a regular file
     }
     if (!checkRegularMode(path, info->st_mode, error)) {
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
         close(fd);
         return -1;
     }
@@ -78,19 +86,19 @@ bool checkRegularFile(const std::string &path, std::string *error) {
     return true;
 }
 
-bool readManifestFile(const std::string &path, std::string *bytes, std::string *error) {
+bool readRegularFile(const std::string &path, size_t maxBytes, std::string *bytes,
+                     std::string *error) {
     struct stat info {};
     const int fd = openRegular(path, &info, error);
     if (fd < 0) {
         return false;
     }
     const auto tooLarge = [&] {
-        *error = path + " is larger than " + std::to_string(kMaxManifestBytes >> 20) +
-                 " MiB: not a manifest prplay reads";
+        *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
         close(fd);
         return false;
     };
-    if (static_cast<uint64_t>(info.st_size) > kMaxManifestBytes) {
+    if (static_cast<uint64_t>(info.st_size) > maxBytes) {
         return tooLarge();
     }
     // As much as the file holds, and one byte more, which tells a file
@@ -105,17 +113,21 @@ bool readManifestFile(const std::string &path, std::string *bytes, std::string *
             return false;
         }
         held += static_cast<size_t>(got);
-        if (held > kMaxManifestBytes) {
+        if (held > maxBytes) {
             return tooLarge();
         }
         if (held < bytes->size()) {
             break;
         }
-        bytes->resize(std::min(2 * bytes->size(), kMaxManifestBytes + 1));
+        bytes->resize(std::min(2 * bytes->size(), maxBytes + 1));
     }
     close(fd);
     bytes->resize(held);
     return true;
+}
+
+bool readManifestFile(const std::string &path, std::string *bytes, std::string *error) {
+    return readRegularFile(path, kMaxManifestBytes, bytes, error);
 }
 
 std::string fileHead(const std::string &path, size_t size) {

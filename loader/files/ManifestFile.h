@@ -1,6 +1,7 @@
-// ManifestFile: what prplay reads of a manifest or playlist before it
-// plans anything: only a regular file (opening never waits on a FIFO or a
-// device), and never more than one cap, whatever the file claims.
+// ManifestFile: what prplay reads whole of the files it is named, a
+// manifest or playlist, a keys file, init data: only a regular file
+// (opening never waits on a FIFO or a device), and never more than its
+// cap, whatever the file claims.
 #pragma once
 
 #include <sys/types.h>
@@ -13,9 +14,13 @@ namespace prplay {
 // Every manifest and playlist: far more than any real one needs.
 constexpr size_t kMaxManifestBytes = 16 << 20;
 
-// readManifestFile reads the whole of `path` into *bytes. False with a
-// message for a file that is missing, not a regular file, or larger than
-// kMaxManifestBytes.
+// readRegularFile reads the whole of `path` into *bytes, through one
+// descriptor. False with a message naming `path` for a file that is
+// missing, not a regular file, or larger than `maxBytes`.
+bool readRegularFile(const std::string &path, size_t maxBytes, std::string *bytes,
+                     std::string *error);
+
+// readRegularFile under kMaxManifestBytes.
 bool readManifestFile(const std::string &path, std::string *bytes, std::string *error);
 
 // Whether `path` opens as a regular file; false with the message that

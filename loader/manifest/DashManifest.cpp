@@ -5,14 +5,12 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "DashSegments.h"
 #include "DashXml.h"
 #include "ManifestFile.h"
+#include "ManifestNumbers.h"
 #include "ManifestPaths.h"
 #include "PsshBox.h"
 #include "playready_system_id.h"
@@ -73,60 +71,54 @@ std::string kindOf(const xmlNode *set, const xmlNode *representation) {
     return "other";
 }
 
-std::string baseUrl(const xmlNode *element) {
-    const xmlNode *base = child(element, "BaseURL");
-    return base != nullptr ? text(base) : "";
+// The element's BaseURL, resolved against *base (relative to the
+// manifest's folder), becomes the base of all the element holds; false for
+// one that is not a file inside the folder. `what` names it.
+bool applyBaseUrl(const xmlNode *element, const char *what, std::string *base, std::string *error) {
+    const xmlNode *node = child(element, "BaseURL");
+    const std::string text = node != nullptr ? trimmedText(node) : "";
+    const std::string above = *base;
+    return text.empty() || resolveReference("", above, text, what, base, error);
 }
 
-// Seconds of an ISO 8601 duration as MPDs write them (PT1H2M3.5S);
-// negative when it is not one.
-double isoSeconds(const std::string &value) {
-    if (value.rfind("PT", 0) != 0) {
-        return -1;
-    }
-    double total = 0;
-    const char *at = value.c_str() + 2;
-    while (*at != '\0') {
-        char *end = nullptr;
-        const double number = std::strtod(at, &end);
-        if (end == at || !std::isfinite(number) || number < 0) {
-            return -1;
-        }
-        const double unit = *end == 'H' ? 3600 : *end == 'M' ? 60 : *end == 'S' ? 1 : 0;
-        if (unit == 0) {
-            return -1;
-        }
-        total += number * unit;
-        at = end + 1;
-    }
-    return total;
+// The duration attribute `name` of `element`, in seconds; negative when
+// it is absent.
+bool optionalDuration(const xmlNode *element, const char *what, const char *name, double *seconds,
+                      std::string *error) {
+    const std::string value = attribute(element, name);
+    *seconds = -1;
+    return value.empty() || readDuration(std::string(what) + "@" + name, value, seconds, error);
 }
 
 // How long Period `index` lasts: its duration, else up to the next one's
 // start, else (the last) up to the presentation's end; negative when the
 // MPD does not say.
-double periodSeconds(const xmlNode *root, const std::vector<const xmlNode *> &periods,
-                     size_t index) {
-    const double own = isoSeconds(attribute(periods[index], "duration"));
-    if (own >= 0) {
-        return own;
-    }
-    const double start = std::max(0.0, isoSeconds(attribute(periods[index], "start")));
-    const double end = index + 1 < periods.size()
-                           ? isoSeconds(attribute(periods[index + 1], "start"))
-                           : isoSeconds(attribute(root, "mediaPresentationDuration"));
-    return end >= start ? end - start : -1;
-}
-
-bool readRepresentation(const DashContext &context, const xmlNode *set,
-                        const xmlNode *element, Representation *out, std::string *error) {
-    out->id = attribute(element, "id");
-    if (out->id.empty()) {
-        *error = "Representation without id";
+bool periodSeconds(const xmlNode *root, const std::vector<const xmlNode *> &periods, size_t index,
+                   double *seconds, std::string *error) {
+    double own = -1;
+    double start = -1;
+    double end = -1;
+    if (!optionalDuration(periods[index], "Period", "duration", &own, error) ||
+        !optionalDuration(periods[index], "Period", "start", &start, error) ||
+        !(index + 1 < periods.size()
+              ? optionalDuration(periods[index + 1], "Period", "start", &end, error)
+              : optionalDuration(root, "MPD", "mediaPresentationDuration", &end, error))) {
         return false;
     }
+    start = std::max(0.0, start);
+    *seconds = own >= 0 ? own : end >= start ? end - start : -1;
+    return true;
+}
+
+// All of a Representation but its id.
+bool readRepresentationBody(const DashContext &context, const xmlNode *set, const xmlNode *element,
+                            Representation *out, std::string *error) {
     out->kind = kindOf(set, element);
-    out->bandwidth = std::strtoull(attribute(element, "bandwidth").c_str(), nullptr, 10);
+    const std::string bandwidth = attribute(element, "bandwidth");
+    if (!bandwidth.empty() &&
+        !readUnsigned("bandwidth", bandwidth, 0, kMaxUnsignedInt, &out->bandwidth, error)) {
+        return false;
+    }
     out->codecs = attribute(element, "codecs");
     if (out->codecs.empty()) {
         out->codecs = attribute(set, "codecs");
@@ -136,10 +128,24 @@ bool readRepresentation(const DashContext &context, const xmlNode *set,
         out->initData = playReadyData(set);
     }
     DashContext own = context;
-    own.base += baseUrl(set) + baseUrl(element);
     own.representation = element;
     own.adaptationSet = set;
-    return dashSegments(own, out, error);
+    return applyBaseUrl(set, "AdaptationSet BaseURL", &own.base, error) &&
+           applyBaseUrl(element, "BaseURL", &own.base, error) && dashSegments(own, out, error);
+}
+
+bool readRepresentation(const DashContext &context, const xmlNode *set, const xmlNode *element,
+                        Representation *out, std::string *error) {
+    out->id = attribute(element, "id");
+    if (out->id.empty()) {
+        *error = "Representation without id";
+        return false;
+    }
+    if (!readRepresentationBody(context, set, element, out, error)) {
+        *error = "Representation \"" + out->id + "\": " + *error;
+        return false;
+    }
+    return true;
 }
 
 bool readPeriod(const DashContext &context, const xmlNode *period,
@@ -217,10 +223,17 @@ bool readDashManifest(const std::string &path, unsigned period,
     DashContext context;
     context.manifest = path;
     context.root = folderOf(path);
-    context.base = baseUrl(root) + baseUrl(chosen);
+    if (!applyBaseUrl(root, "MPD BaseURL", &context.base, error) ||
+        !applyBaseUrl(chosen, "Period BaseURL", &context.base, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
     uint64_t segmentsLeft = kMaxSegments;
     context.segmentsLeft = &segmentsLeft;
-    context.seconds = periodSeconds(root, periods, index);
+    if (!periodSeconds(root, periods, index, &context.seconds, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
     return readPeriod(context, chosen, out, error);
 }
 

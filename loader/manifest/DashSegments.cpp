@@ -1,10 +1,10 @@
 #include "DashSegments.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "DashTemplate.h"
 #include "DashXml.h"
+#include "ManifestNumbers.h"
 #include "ManifestPaths.h"
 
 namespace prplay {
@@ -31,7 +31,7 @@ bool addFile(const DashContext &context, const std::string &reference, const std
              const char *rangeName, const std::string &range, Representation *out,
              std::string *error) {
     FilePiece piece;
-    if (!resolveReference(context.root, context.root, context.base + reference, what, &piece.path,
+    if (!resolveReference(context.root, context.root + context.base, reference, what, &piece.path,
                           error)) {
         return false;
     }
@@ -82,35 +82,105 @@ bool takeSegments(const DashContext &context, uint64_t count, std::string *error
     return true;
 }
 
-bool number(const std::string &text, const char *what, uint64_t *value, std::string *error) {
-    char *end = nullptr;
-    *value = std::strtoull(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || text[0] == '-') {
-        *error = std::string(what) + " \"" + text + "\" is not a number";
+// The attribute `name` of an S element, from `minimum`; `fallback` when
+// it is absent.
+bool timelineNumber(const xmlNode *s, const char *name, uint64_t minimum, uint64_t maximum,
+                    uint64_t fallback, uint64_t *value, std::string *error) {
+    const std::string text = attribute(s, name);
+    *value = fallback;
+    return text.empty() || readUnsigned(std::string("SegmentTimeline S@") + name, text, minimum,
+                                        maximum, value, error);
+}
+
+// The SegmentTemplate attribute `name` (inherited), from `minimum`;
+// `fallback` when it is absent.
+bool templateNumber(const DashContext &context, const char *name, uint64_t minimum,
+                    uint64_t maximum, uint64_t fallback, uint64_t *value, std::string *error) {
+    const std::string text = templateAttribute(context, name);
+    *value = fallback;
+    return text.empty() || readUnsigned(std::string("SegmentTemplate@") + name, text, minimum,
+                                        maximum, value, error);
+}
+
+// The times of the timeline's segments: a template's timescale, its
+// presentationTimeOffset, and the Period's end where an S@r of -1 repeats
+// up to it.
+struct TimelineClock {
+    uint64_t timescale = 1;
+    uint64_t offset = 0;
+    double periodSeconds = -1;  // negative when the MPD does not say
+};
+
+// How many times an S@r="-1" repeats its segment of `duration` from
+// `start`: up to the next S's @t, else to the Period's end.
+bool openRepeat(const TimelineClock &clock, const xmlNode *following, uint64_t start,
+                uint64_t duration, uint64_t *repeat, std::string *error) {
+    uint64_t end = 0;
+    if (following != nullptr) {
+        if (attribute(following, "t").empty()) {
+            *error = "SegmentTimeline S@r \"-1\" is followed by an S without @t";
+            return false;
+        }
+        if (!timelineNumber(following, "t", 0, UINT64_MAX, 0, &end, error)) {
+            return false;
+        }
+    } else {
+        if (clock.periodSeconds < 0) {
+            *error =
+                "SegmentTimeline S@r \"-1\" in the last S, without the Period's or the "
+                "MPD's duration to end it";
+            return false;
+        }
+        const double ticks = std::round(clock.periodSeconds * static_cast<double>(clock.timescale));
+        // 2^64: the first double past every 64-bit time.
+        if (ticks >= 18446744073709551616.0 ||
+            static_cast<uint64_t>(ticks) > UINT64_MAX - clock.offset) {
+            *error = "SegmentTimeline S@r \"-1\": the Period ends past 64-bit time";
+            return false;
+        }
+        end = clock.offset + static_cast<uint64_t>(ticks);
+    }
+    if (end <= start) {
+        *error = "SegmentTimeline S@r \"-1\" at " + std::to_string(start) + " ends at " +
+                 std::to_string(end) + ", before it starts";
         return false;
     }
+    *repeat = (end - start - 1) / duration;  // the segment that crosses the end counts
     return true;
 }
 
 // Start times of the timeline's segments.
-bool timelineTimes(const xmlNode *timeline, std::vector<uint64_t> *times, std::string *error) {
+bool timelineTimes(const TimelineClock &clock, const xmlNode *timeline,
+                   std::vector<uint64_t> *times, std::string *error) {
+    const std::vector<const xmlNode *> elements = children(timeline, "S");
     uint64_t next = 0;
-    for (const xmlNode *s : children(timeline, "S")) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const xmlNode *s = elements[i];
         uint64_t duration = 0;
         uint64_t repeat = 0;
-        if (!attribute(s, "t").empty() && !number(attribute(s, "t"), "SegmentTimeline S@t", &next, error)) {
+        if (!timelineNumber(s, "t", 0, UINT64_MAX, next, &next, error) ||
+            !readUnsigned("SegmentTimeline S@d", attribute(s, "d"), 1, UINT64_MAX, &duration,
+                          error)) {
             return false;
         }
-        if (!number(attribute(s, "d"), "SegmentTimeline S@d", &duration, error) ||
-            (!attribute(s, "r").empty() && !number(attribute(s, "r"), "SegmentTimeline S@r", &repeat, error))) {
+        const xmlNode *following = i + 1 < elements.size() ? elements[i + 1] : nullptr;
+        const bool repeatRead = attribute(s, "r") == "-1"
+                                    ? openRepeat(clock, following, next, duration, &repeat, error)
+                                    : timelineNumber(s, "r", 0, UINT64_MAX, 0, &repeat, error);
+        if (!repeatRead) {
             return false;
         }
-        if (duration == 0 || repeat >= kMaxSegments || times->size() + repeat + 1 > kMaxSegments) {
-            *error = "SegmentTimeline gives a zero duration or more than " +
-                     std::to_string(kMaxSegments) + " segments";
+        if (repeat >= kMaxSegments - times->size()) {  // never wraps: size <= cap
+            *error =
+                "SegmentTimeline gives more than " + std::to_string(kMaxSegments) + " segments";
             return false;
         }
-        for (uint64_t i = 0; i <= repeat; ++i) {
+        for (uint64_t k = 0; k <= repeat; ++k) {
+            if (duration > UINT64_MAX - next) {
+                *error = "SegmentTimeline S@t \"" + std::to_string(next) + "\" S@d \"" +
+                         std::to_string(duration) + "\": the segment ends past 64-bit time";
+                return false;
+            }
             times->push_back(next);
             next += duration;
         }
@@ -126,8 +196,10 @@ bool timelineTimes(const xmlNode *timeline, std::vector<uint64_t> *times, std::s
 bool fixedDurationTimes(const DashContext &context, uint64_t timescale,
                         std::vector<uint64_t> *times, std::string *error) {
     uint64_t duration = 0;
-    if (!number(templateAttribute(context, "duration"), "SegmentTemplate@duration", &duration, error) ||
-        duration == 0) {
+    if (!templateNumber(context, "duration", 1, kMaxUnsignedInt, 0, &duration, error)) {
+        return false;
+    }
+    if (duration == 0) {
         *error = "SegmentTemplate has neither a SegmentTimeline nor a duration";
         return false;
     }
@@ -152,12 +224,13 @@ bool templateSegments(const DashContext &context, Representation *out, std::stri
     TemplateValues values;
     values.representationId = out->id;
     values.bandwidth = out->bandwidth;
-    uint64_t timescale = 1;
+    TimelineClock clock;
+    clock.periodSeconds = context.seconds;
     uint64_t start = 1;
-    if ((!templateAttribute(context, "timescale").empty() &&
-         !number(templateAttribute(context, "timescale"), "SegmentTemplate@timescale", &timescale, error)) ||
-        (!templateAttribute(context, "startNumber").empty() &&
-         !number(templateAttribute(context, "startNumber"), "SegmentTemplate@startNumber", &start, error))) {
+    if (!templateNumber(context, "timescale", 1, kMaxUnsignedInt, 1, &clock.timescale, error) ||
+        !templateNumber(context, "startNumber", 0, kMaxUnsignedInt, 1, &start, error) ||
+        !templateNumber(context, "presentationTimeOffset", 0, UINT64_MAX, 0, &clock.offset,
+                        error)) {
         return false;
     }
     const std::string initialization = templateAttribute(context, "initialization");
@@ -168,8 +241,8 @@ bool templateSegments(const DashContext &context, Representation *out, std::stri
     }
     std::vector<uint64_t> times;
     const xmlNode *timeline = timelineOf(context);
-    if (!(timeline != nullptr ? timelineTimes(timeline, &times, error)
-                              : fixedDurationTimes(context, timescale == 0 ? 1 : timescale, &times, error))) {
+    if (!(timeline != nullptr ? timelineTimes(clock, timeline, &times, error)
+                              : fixedDurationTimes(context, clock.timescale, &times, error))) {
         return false;
     }
     std::string name;
@@ -218,23 +291,16 @@ bool listSegments(const DashContext &context, const xmlNode *list, Representatio
 }  // namespace
 
 bool dashSegments(const DashContext &context, Representation *out, std::string *error) {
-    const std::string where = "Representation \"" + out->id + "\": ";
-    bool read = false;
     if (const xmlNode *list = child(context.representation, "SegmentList")) {
-        read = listSegments(context, list, out, error);
-    } else if (child(context.representation, "SegmentTemplate") != nullptr ||
-               child(context.adaptationSet, "SegmentTemplate") != nullptr) {
-        read = templateSegments(context, out, error);
-    } else {
-        // SegmentBase, or a bare BaseURL: one self-contained file, read
-        // whole; its ranges must still be ranges.
-        read = addFile(context, "", "BaseURL", "", "", out, error) &&
-               rangesHold(context, error);
+        return listSegments(context, list, out, error);
     }
-    if (!read) {
-        *error = where + *error;
+    if (child(context.representation, "SegmentTemplate") != nullptr ||
+        child(context.adaptationSet, "SegmentTemplate") != nullptr) {
+        return templateSegments(context, out, error);
     }
-    return read;
+    // SegmentBase, or a bare BaseURL: one self-contained file, read whole;
+    // its ranges must still be ranges.
+    return addFile(context, "", "BaseURL", "", "", out, error) && rangesHold(context, error);
 }
 
 }  // namespace prplay

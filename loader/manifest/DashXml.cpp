@@ -39,6 +39,15 @@ std::string text(const xmlNode *node) {
     return content != nullptr ? reinterpret_cast<const char *>(content.get()) : "";
 }
 
+std::string trimmedText(const xmlNode *node) {
+    const std::string all = text(node);
+    const size_t first = all.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return all.substr(first, all.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 std::string attribute(const xmlNode *node, const char *name) {
     if (node == nullptr) {
         return "";

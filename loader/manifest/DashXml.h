@@ -13,6 +13,8 @@ bool named(const xmlNode *node, const char *name);
 std::vector<const xmlNode *> children(const xmlNode *parent, const char *name);
 const xmlNode *child(const xmlNode *parent, const char *name);  // the first; null for none
 std::string text(const xmlNode *node);
+// The text without the white space around it.
+std::string trimmedText(const xmlNode *node);
 std::string attribute(const xmlNode *node, const char *name);  // "" when absent
 
 }  // namespace prplay

@@ -1,22 +1,28 @@
 #include "HlsPlaylist.h"
 
-#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "DashSegments.h"
 #include "ManifestFile.h"
+#include "ManifestNumbers.h"
 #include "ManifestPaths.h"
 
 namespace prplay {
 
 namespace {
 
+// Far past any real line: a PlayReady header in an EXT-X-KEY data URI
+// takes a few KB; a line of megabytes would only be copied and decoded.
+constexpr size_t kMaxLineBytes = 256 << 10;
+
 // A playlist's lines, read one at a time from its bytes: a file of
-// millions of short lines costs no more than its own bytes.
+// millions of short lines costs no more than its own bytes. Blank lines
+// are skipped, as playlists are read.
 class Lines {
 public:
-    // False with *error for a file that cannot be read, or is not a
-    // playlist.
+    // False with *error for a file that cannot be read, is not a
+    // playlist, or has a line that is not text or is too long.
     bool open(const std::string &path, std::string *error) {
         if (!readManifestFile(path, &mBytes, error)) {
             return false;
@@ -24,31 +30,58 @@ public:
         if (mBytes.compare(0, 3, "\xef\xbb\xbf") == 0) {
             mAt = 3;  // a UTF-8 byte order mark
         }
+        if (!linesHold(path, error)) {
+            return false;
+        }
         std::string first;
-        if (!next(&first) || first != "#EXTM3U") {
+        if (!next(&first) || number() != 1 || first != "#EXTM3U") {
             *error = path + ": not an HLS playlist (no #EXTM3U)";
             return false;
         }
         return true;
     }
+    // The next line that is not blank; false at the end.
     bool next(std::string *line) {
-        if (mAt >= mBytes.size()) {
-            return false;
+        while (mAt < mBytes.size()) {
+            size_t end = mBytes.find('\n', mAt);
+            end = end == std::string::npos ? mBytes.size() : end;
+            line->assign(mBytes, mAt, end - mAt);
+            if (!line->empty() && line->back() == '\r') {
+                line->pop_back();
+            }
+            mAt = end + 1;
+            ++mNumber;
+            if (line->find_first_not_of(" \t") != std::string::npos) {
+                return true;
+            }
         }
-        size_t end = mBytes.find('\n', mAt);
-        end = end == std::string::npos ? mBytes.size() : end;
-        line->assign(mBytes, mAt, end - mAt);
-        if (!line->empty() && line->back() == '\r') {
-            line->pop_back();
-        }
-        mAt = end + 1;
-        ++mNumber;
-        return true;
+        return false;
     }
     // The number of the line next() gave last, from 1.
     size_t number() const { return mNumber; }
 
 private:
+    // Whether every line is text (no NUL byte) of at most kMaxLineBytes;
+    // false naming the first that is not.
+    bool linesHold(const std::string &path, std::string *error) const {
+        size_t number = 1;
+        for (size_t at = mAt; at < mBytes.size(); ++number) {
+            size_t end = mBytes.find('\n', at);
+            end = end == std::string::npos ? mBytes.size() : end;
+            const std::string where = path + " line " + std::to_string(number) + ": ";
+            if (end - at > kMaxLineBytes) {
+                *error = where + "longer than " + std::to_string(kMaxLineBytes) + " bytes";
+                return false;
+            }
+            if (std::memchr(mBytes.data() + at, '\0', end - at) != nullptr) {
+                *error = where + "a NUL byte, not a playlist's text";
+                return false;
+            }
+            at = end + 1;
+        }
+        return true;
+    }
+
     std::string mBytes;
     size_t mAt = 0;
     size_t mNumber = 0;
@@ -165,12 +198,19 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
         const std::string where = context.path + " line " + std::to_string(lines.number());
         FilePiece piece;
         if (startsWith(line, "#EXT-X-MAP:")) {
-            if (mapped) {
-                *error = where + ": a second EXT-X-MAP is not played";
-                return false;
-            }
             if (!mapPiece(context, base, line, where, &piece, error)) {
                 return false;
+            }
+            // The same init segment again (after a discontinuity, say)
+            // changes nothing; another one is not played.
+            if (mapped) {
+                const FilePiece &first = out->pieces.front();
+                if (piece.path != first.path || piece.offset != first.offset ||
+                    piece.size != first.size) {
+                    *error = where + ": a second EXT-X-MAP, another init segment, is not played";
+                    return false;
+                }
+                continue;
             }
             mapped = true;
             out->pieces.insert(out->pieces.begin(), piece);
@@ -235,14 +275,22 @@ bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
             }
         } else if (startsWith(line, "#EXT-X-STREAM-INF:")) {
             std::map<std::string, std::string> variant = attributes(line);
+            // Its URI is the next line that is not a comment.
             std::string uri;
-            if (!lines.next(&uri)) {
+            while (lines.next(&uri) && startsWith(uri, "#") && !startsWith(uri, "#EXT")) {
+            }
+            if (uri.empty() || uri[0] == '#') {
                 *error = where + ": EXT-X-STREAM-INF without its playlist";
                 return false;
             }
             // Audio-only variants name no resolution.
             representation.kind = variant.count("RESOLUTION") != 0 ? "video" : "audio";
-            representation.bandwidth = std::strtoull(variant["BANDWIDTH"].c_str(), nullptr, 10);
+            const std::string &bandwidth = variant["BANDWIDTH"];
+            if (!bandwidth.empty() &&
+                !readUnsigned(where + " EXT-X-STREAM-INF BANDWIDTH", bandwidth, 0, UINT64_MAX,
+                              &representation.bandwidth, error)) {
+                return false;
+            }
             representation.codecs = variant["CODECS"];
             if (!addRendition(master, uri, where + " EXT-X-STREAM-INF", representation, out, error)) {
                 return false;

@@ -58,7 +58,8 @@ bool resolveReference(const std::string &root, const std::string &base,
                       const std::string &reference, const std::string &what, std::string *path,
                       std::string *error) {
     const std::string quoted = what + " \"" + reference + "\"";
-    if (reference.empty()) {
+    const bool baseIsFolder = base.size() <= root.size() || base.back() == '/';
+    if (reference.empty() && baseIsFolder) {
         *error = what + " names no file";
         return false;
     }
@@ -72,7 +73,7 @@ bool resolveReference(const std::string &root, const std::string &base,
         *error = quoted + " is a URL: only files beside the manifest are played";
         return false;
     }
-    if (reference[0] == '/') {
+    if (!reference.empty() && reference[0] == '/') {
         *error = quoted + " is an absolute path: only files beside the manifest are played";
         return false;
     }
@@ -80,22 +81,29 @@ bool resolveReference(const std::string &root, const std::string &base,
         *error = quoted + " carries a query or fragment: only plain file names are played";
         return false;
     }
-    // Relative to `base`, which lies `depth` folders inside `root`.
+    const std::string within = base.substr(root.size());
+    const std::string merged =
+        reference.empty() ? within : within.substr(0, within.rfind('/') + 1) + reference;
     std::vector<std::string> kept;
-    for (const std::string &part : components(base.substr(root.size()) + reference)) {
+    bool folder = false;  // whether it ends in a slash, ".", or ".."
+    for (const std::string &part : components(merged)) {
+        folder = part.empty() || part == "." || part == "..";
         if (part == "..") {
             if (kept.empty()) {
                 *error = quoted + " climbs out of the manifest's folder";
                 return false;
             }
             kept.pop_back();
-        } else if (!part.empty() && part != ".") {
+        } else if (!folder) {
             kept.push_back(part);
         }
     }
     *path = root;
     for (size_t i = 0; i < kept.size(); ++i) {
         *path += (i == 0 ? "" : "/") + kept[i];
+    }
+    if (folder && !kept.empty()) {
+        *path += '/';
     }
     return true;
 }

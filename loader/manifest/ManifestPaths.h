@@ -12,10 +12,13 @@ namespace prplay {
 // The folder of `path`, with a trailing slash ("" for the current one).
 std::string folderOf(const std::string &path);
 
-// resolveReference joins `reference` (relative to `base`, a folder inside
-// `root`) and checks that it names a local file inside `root`. False with a
-// message naming `what` and the reference for a URL with a scheme, an
-// absolute path, or ".." that climbs out of `root`.
+// resolveReference resolves `reference` against `base`, a file or a
+// folder (with its trailing slash) inside `root`, as RFC 3986 resolves a
+// relative reference: the base's last segment, all after its last slash,
+// is replaced and "." and ".." are removed; an empty reference is a file
+// base itself. It checks that the result names a local file inside `root`:
+// false with a message naming `what` and the reference for a URL with a
+// scheme, an absolute path, a query, or ".." that climbs out of `root`.
 bool resolveReference(const std::string &root, const std::string &base,
                       const std::string &reference, const std::string &what, std::string *path,
                       std::string *error);

@@ -1,6 +1,6 @@
 #include "ContentKeys.h"
 
-#include <fstream>
+#include <algorithm>
 
 namespace prplay {
 
@@ -62,21 +62,19 @@ bool parseContentKey(const std::string &text, ContentKey *out, std::string *erro
     return true;
 }
 
-bool readContentKeys(const std::string &path, std::vector<ContentKey> *out, std::string *error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read the keys file " + path;
-        return false;
-    }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        line = trimmed(line);
+bool parseContentKeys(const std::string &text, const std::string &name,
+                      std::vector<ContentKey> *out, std::string *error) {
+    size_t at = 0;
+    for (int number = 1; at < text.size(); ++number) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = trimmed(text.substr(at, end - at));
+        at = end + 1;
         if (line.empty() || line[0] == '#') {
             continue;
         }
         ContentKey key;
         if (!parseContentKey(line, &key, error)) {
-            *error = path + ":" + std::to_string(number) + ": " + *error;
+            *error = name + ":" + std::to_string(number) + ": " + *error;
             return false;
         }
         out->push_back(key);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include "ContentKeys.h"
 
@@ -40,25 +40,18 @@ TEST(ContentKeysTest, ParsesThePackagersForm) {
 }
 
 TEST(ContentKeysTest, KeysFileSkipsCommentsAndNamesTheBadLine) {
-    const std::string path = ::testing::TempDir() + "keys.txt";
-    {
-        std::ofstream out(path);
-        out << "# licences\n\n00000000000000000000000000000001:000102030405060708090a0b0c0d0e0f\n"
-            << "  00000000000000000000000000000002:0f0e0d0c0b0a09080706050403020100  \n";
-    }
+    std::string text =
+        "# licences\n\n00000000000000000000000000000001:000102030405060708090a0b0c0d0e0f\n"
+        "  00000000000000000000000000000002:0f0e0d0c0b0a09080706050403020100  \r\n";
     std::vector<ContentKey> keys;
     std::string error;
-    ASSERT_TRUE(readContentKeys(path, &keys, &error)) << error;
+    ASSERT_TRUE(parseContentKeys(text, "keys.txt", &keys, &error)) << error;
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(hex16(keys[1].key), "0f0e0d0c0b0a09080706050403020100");
 
-    {
-        std::ofstream out(path, std::ios::app);
-        out << "nonsense\n";
-    }
-    EXPECT_FALSE(readContentKeys(path, &keys, &error));
+    text += "nonsense\n";
+    EXPECT_FALSE(parseContentKeys(text, "keys.txt", &keys, &error));
     EXPECT_NE(error.find("keys.txt:5:"), std::string::npos) << error;
-    std::remove(path.c_str());
 }
 
 }  // namespace

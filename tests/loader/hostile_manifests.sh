@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hostile manifests: one small DASH and HLS package (shaka-packager, video
-# and audio under two keys), then a table of variants made from it. Each
+# and audio under two keys), then a table of variants made from it and of
+# the keys file and init data the command line names beside it. Each
 # row gives the exit status and a message; a run that must play writes the
 # decrypted stream, any other writes nothing. Every run is bounded in time
 # and memory, the case folder (package, output folder, argument files, the
@@ -298,6 +299,50 @@ many_variants() {
     { echo '#EXTM3U'; seq -f $'#EXT-X-STREAM-INF:BANDWIDTH=%g,CODECS="avc1.64000b"\nvideo99.m3u8' "$1"; } > pkg/many.m3u8
 }
 
+# edit_mpd SED...: pkg/edited.mpd, the MPD through sed.
+edit_mpd() { sed "$@" pkg/manifest.mpd > pkg/edited.mpd; }
+# video_timeline XML [SED...]: pkg/edited.mpd with the S elements XML as
+# the video's SegmentTimeline, then through sed.
+video_timeline() {
+    local xml=$1
+    shift
+    awk -v xml="$xml" '/<SegmentTimeline>/ && !done { print; print xml; skip = done = 1; next }
+        skip && /<\/SegmentTimeline>/ { skip = 0 } !skip { print }' pkg/manifest.mpd |
+        sed -e '' "$@" > pkg/edited.mpd
+}
+# base_url_file: the video Representation's BaseURL names a file in the
+# subfolder pkg/seg, where its segments are: a base whose last segment
+# its names replace.
+base_url_file() {
+    mkdir pkg/seg
+    mv pkg/video_* pkg/seg/
+    edit_mpd '/<Representation id="0"/a <BaseURL>seg/list.mpd</BaseURL>'
+}
+# nested_base_urls: BaseURLs in the MPD, the Period, the video
+# AdaptationSet and Representation, each relative to the one above, its
+# dot segments gone: the audio in pkg/media/seg, the video in
+# pkg/media/video.
+nested_base_urls() {
+    mkdir -p pkg/media/seg pkg/media/video
+    mv pkg/audio_* pkg/media/seg/
+    mv pkg/video_* pkg/media/video/
+    edit_mpd -e '/<Period /i <BaseURL>media/index.html</BaseURL>' \
+        -e '/<Period /a <BaseURL>seg/</BaseURL>' \
+        -e '/<AdaptationSet id="0"/a <BaseURL>../video/list</BaseURL>' \
+        -e '/<Representation id="0"/a <BaseURL>sub/..</BaseURL>'
+}
+# long_key_line: the video playlist's EXT-X-KEY with 14 MB of base64.
+long_key_line() {
+    { sed -n '1,/^#EXT-X-KEY:/{/^#EXT-X-KEY:/!p}' pkg/video.m3u8
+      printf '#EXT-X-KEY:METHOD=SAMPLE-AES-CTR,URI="data:text/plain;charset=UTF-16;base64,'
+      head -c 10500000 /dev/zero | base64 -w 0
+      printf '",KEYFORMAT="com.microsoft.playready"\n'
+      sed '1,/^#EXT-X-KEY:/d' pkg/video.m3u8; } > pkg/long.tmp && mv pkg/long.tmp pkg/video.m3u8
+}
+# map_after_segment ATTRIBUTES: an EXT-X-MAP with ATTRIBUTES after the
+# video playlist's second segment.
+map_after_segment() { sed -i "s|^video_2.m4s\$|&\n#EXT-X-MAP:$1|" pkg/video.m3u8; }
+
 # shellcheck disable=SC2034 # the rows' setups use it
 big=18446744073709551615  # 2^64 - 1: a range end that wraps
 # Each row: name | exit status | text stderr holds | prplay's arguments |
@@ -350,6 +395,45 @@ an audio segment of another package, under another key | 4 | do not decode (the 
 a rotating key given for its first period only | 4 | no licence for key ID | pkg/manifest.mpd -o out/out.mp4 | rm -r pkg && cp -a ../rotation pkg
 an init segment 600 bytes short | 1 | video_init.mp4 | pkg/manifest.mpd -o out/out.mp4 | truncate -s -600 pkg/video_init.mp4
 an empty media segment | 1 | video_3.m4s: the segment is empty | pkg/manifest.mpd -o out/out.mp4 | : > pkg/video_3.m4s
+--keys-file a directory | 1 | args/dir is not a regular file (a directory) | --keys-file args/dir pkg/manifest.mpd -o out/out.mp4 | mkdir args/dir
+--keys-file a FIFO without a writer | 1 | args/fifo is not a regular file (a FIFO) | --keys-file args/fifo pkg/manifest.mpd -o out/out.mp4 | mkfifo args/fifo
+--keys-file linked to /dev/zero | 1 | args/zero is not a regular file (a character device) | --keys-file args/zero pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero
+--keys-file past its cap | 1 | args/big is larger than | --keys-file args/big pkg/manifest.mpd -o out/out.mp4 | truncate -s 5M args/big
+--keys-file missing | 1 | cannot open args/none: No such file or directory | --keys-file args/none pkg/manifest.mpd -o out/out.mp4 | :
+--init-data a directory | 1 | args/dir is not a regular file (a directory) | --init-data args/dir pkg/manifest.mpd -o out/out.mp4 | mkdir args/dir
+--init-data a FIFO without a writer | 1 | args/fifo is not a regular file (a FIFO) | --init-data args/fifo pkg/manifest.mpd -o out/out.mp4 | mkfifo args/fifo
+--init-data linked to /dev/zero | 1 | args/zero is not a regular file (a character device) | --init-data args/zero pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero
+--init-data past its cap | 1 | args/big is larger than | --init-data args/big pkg/manifest.mpd -o out/out.mp4 | truncate -s 5M args/big
+--init-data missing | 1 | cannot open args/none: No such file or directory | --init-data args/none pkg/manifest.mpd -o out/out.mp4 | :
+a BaseURL naming a file, its folder the base | 0 | | pkg/edited.mpd -o out/out.mp4 | base_url_file
+BaseURLs at every level, each relative to the one above | 0 | | pkg/edited.mpd -o out/out.mp4 | nested_base_urls
+a Representation BaseURL that is a URL | 1 | Representation "0": BaseURL "http://example.com/" is a URL | pkg/edited.mpd -o out/out.mp4 | edit_mpd '/<Representation id="0"/a <BaseURL>http://example.com/</BaseURL>'
+blank lines after every playlist line, a comment before a variant's URI | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | sed -i G pkg/manifest.m3u8 pkg/video.m3u8 pkg/audio.m3u8 && sed -i '/^#EXT-X-STREAM-INF/a # a comment' pkg/manifest.m3u8
+a NUL byte in a segment line | 1 | pkg/video.m3u8 line 11: a NUL byte | pkg/manifest.m3u8 -o out/out.mp4 | sed -i 's/^video_2.m4s$/&\x00.old/' pkg/video.m3u8
+a 14 MB EXT-X-KEY line | 1 | pkg/video.m3u8 line 7: longer than | pkg/manifest.m3u8 -o out/out.mp4 | long_key_line
+the same EXT-X-MAP again | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4"'
+the same EXT-X-MAP again, by another name | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="./video_init.mp4"'
+another EXT-X-MAP | 1 | a second EXT-X-MAP | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="audio_init.mp4"'
+the same EXT-X-MAP file, another byte range | 1 | a second EXT-X-MAP | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4",BYTERANGE="100@0"'
+a startNumber of 2^64 | 1 | SegmentTemplate@startNumber "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/startNumber="1"/startNumber="18446744073709551616"/'
+a SegmentTemplate@timescale of 0 | 1 | SegmentTemplate@timescale "0" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/timescale="12800"/timescale="0"/'
+a SegmentTemplate@duration of 2^64 | 1 | SegmentTemplate@duration "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | replace_video_segments '<SegmentTemplate timescale="12800" duration="18446744073709551616" initialization="video_init.mp4" media="video_$Number$.m4s"/>' && sed -i 's/<MPD /&mediaPresentationDuration="PT4S" /' pkg/edited.mpd
+an S@t of 2^64 | 1 | S@t "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<S t="0" d="12800"/<S t="18446744073709551616" d="12800"/'
+an S@d of 2^64 | 1 | S@d "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/d="12800"/d="18446744073709551616"/'
+an S@r of 2^64 | 1 | S@r "18446744073709551616" is not a number | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/r="3"/r="18446744073709551616"/'
+a timeline that runs past 2^64 | 1 | S@t "18446744073709551000" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<S t="0" d="12800"/<S t="18446744073709551000" d="12800"/'
+a presentationTimeOffset below 0 | 1 | SegmentTemplate@presentationTimeOffset "-5" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<SegmentTemplate timescale="12800"/& presentationTimeOffset="-5"/'
+a bandwidth past 32 bits | 1 | Representation "0": bandwidth "4294967296" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/bandwidth="54480"/bandwidth="4294967296"/'
+a Period@duration that is not a duration | 1 | Period@duration "PT4" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/<Period id="0" start="PT0S"/& duration="PT4"/'
+an HLS BANDWIDTH that is not a number | 1 | BANDWIDTH "94749x" | pkg/manifest.m3u8 -o out/out.mp4 | sed -i 's/BANDWIDTH=94749/&x/' pkg/manifest.m3u8
+S@r="-1" up to the MPD's duration, the last segment crossing it | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>' -e 's/<MPD /&mediaPresentationDuration="PT3.5S" /'
+S@r="-1" up to the Period's duration, after a presentationTimeOffset | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="12800" d="12800" r="-1"/>' -e 's/<Period id="0" start="PT0S"/& duration="PT4S"/' -e 's/<SegmentTemplate timescale="12800"/& presentationTimeOffset="12800"/'
+S@r="-1" up to the next S@t | 0 | | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/><S t="38400" d="12800"/>'
+S@r="-1" with no end given | 1 | S@r "-1" in the last S, without the Period's or the MPD's duration | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>'
+S@r="-1" before an S without @t | 1 | S@r "-1" is followed by an S without @t | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/><S d="12800"/>'
+S@r="-1" up to an S@t of 2^64 - 1, after the timeline went back | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="99"/><S t="0" d="1" r="-1"/><S t="18446744073709551615" d="1"/>'
+S@r="-1" up to a Period of three years | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>' -e 's/<Period id="0" start="PT0S"/& duration="P1095D"/'
+a SegmentTemplate@duration, the MPD's duration in all its fields | 0 | | pkg/edited.mpd -o out/out.mp4 | replace_video_segments '<SegmentTemplate timescale="12800" duration="12800" initialization="video_init.mp4" media="video_$Number$.m4s" startNumber="1"/>' && sed -i 's/<MPD /&mediaPresentationDuration="P0Y0M0DT0H0M4.000S" /' pkg/edited.mpd
 ROWS
 }
 

@@ -35,10 +35,11 @@ struct TrafBoxes {
 
 class FragmentReader {
 public:
-    FragmentReader(const FragmentPlace &place, const Movie &movie, Fragment *out,
+    FragmentReader(const FragmentPlace &place, const Movie &movie, bool everyTrack, Fragment *out,
                    std::string *problem)
         : mPlace(place),
           mMovie(movie),
+          mEveryTrack(everyTrack),
           mOut(*out),
           mProblem(*problem),
           mRead(memoryReader(place.moof.data(), place.moof.size())),
@@ -258,7 +259,7 @@ private:
         Defaults defaults;
         TrackFragment fragment;
         fragment.trackId = track.id;
-        mKeepSamples = track.encrypted();
+        mKeepSamples = mEveryTrack || track.encrypted();
         if (!readHeader(track, traf, &defaults)) {
             return false;
         }
@@ -421,6 +422,7 @@ private:
 
     const FragmentPlace &mPlace;
     const Movie &mMovie;
+    bool mEveryTrack;
     Fragment &mOut;
     std::string &mProblem;
     ReadAt mRead;
@@ -433,9 +435,9 @@ private:
 
 }  // namespace
 
-bool readFragment(const FragmentPlace &place, const Movie &movie, Fragment *out,
+bool readFragment(const FragmentPlace &place, const Movie &movie, bool everyTrack, Fragment *out,
                   std::string *problem) {
-    return FragmentReader(place, movie, out, problem).read();
+    return FragmentReader(place, movie, everyTrack, out, problem).read();
 }
 
 }  // namespace prplay

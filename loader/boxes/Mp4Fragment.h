@@ -22,7 +22,7 @@ struct TrackFragment {
     uint64_t duration = 0;         // of its samples together
     uint32_t longest = 0;          // its longest sample's duration
     uint32_t sampleCount = 0;
-    std::vector<SampleRecord> samples;  // encrypted tracks only
+    std::vector<SampleRecord> samples;  // encrypted tracks only, unless every track's asked for
     // Where its saiz and saio, or PIFF's box, describe a sample otherwise
     // than its senc box; empty when they agree.
     std::string auxDisagreement;
@@ -44,9 +44,10 @@ struct FragmentPlace {
     uint64_t mdatEnd;
 };
 
-// readFragment parses a moof. False with *problem naming the box that does
+// readFragment parses a moof: sample records for the encrypted tracks, or
+// with `everyTrack` for all. False with *problem naming the box that does
 // not hold together or does not lie where it must.
-bool readFragment(const FragmentPlace &place, const Movie &movie, Fragment *out,
+bool readFragment(const FragmentPlace &place, const Movie &movie, bool everyTrack, Fragment *out,
                   std::string *problem);
 
 }  // namespace prplay

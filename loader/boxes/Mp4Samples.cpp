@@ -43,6 +43,7 @@ Mp4Samples::Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout 
     : mRead(std::move(read)), mPieces(std::move(pieces)), mLayout(layout), mAux(mRead) {
     for (const InputPiece &piece : mPieces) {
         mSize = std::max(mSize, piece.start + piece.size);
+        mPeriods |= piece.periodStart;
     }
 }
 
@@ -327,7 +328,7 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
     std::string problem;
     if (!mRead(box.offset, bytes.data(), bytes.size()) ||
         !readFragment(FragmentPlace{bytes, box.offset, piece.start, mdatBegin, mdatEnd}, mMovie,
-                      &fragment, &problem)) {
+                      mPeriods, &fragment, &problem)) {
         mError = piece.name + ": " + (problem.empty() ? "cannot read the moof box" : problem);
         return false;
     }
@@ -361,17 +362,26 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
 }
 
 // The shift that puts a Period's first decode time `first` at its start,
-// in checked arithmetic: the times and the start come from the input.
+// or where the track's samples so far end when they run past it (the
+// last audio frame of a Period often does): a track's decode times never
+// go back. In checked arithmetic: the times and the start come from the
+// input.
 bool Mp4Samples::placePeriod(TrackState &track, uint64_t first) {
     track.placing = false;
     const double start = track.periodSeconds * mMovie.track(track.id)->timescale;
     int64_t target = 0;
     if (!(start > -9e18 && start < 9e18) || track.origin > INT64_MAX || first > INT64_MAX ||
-        __builtin_add_overflow(static_cast<int64_t>(track.origin), std::llround(start), &target) ||
-        __builtin_sub_overflow(target, static_cast<int64_t>(first), &track.shift)) {
+        __builtin_add_overflow(static_cast<int64_t>(track.origin), std::llround(start), &target)) {
         return false;
     }
-    return true;
+    if (!track.span.empty() &&
+        track.span.end() > static_cast<uint64_t>(std::max<int64_t>(target, 0))) {
+        if (track.span.end() > INT64_MAX) {
+            return false;
+        }
+        target = static_cast<int64_t>(track.span.end());
+    }
+    return !__builtin_sub_overflow(target, static_cast<int64_t>(first), &track.shift);
 }
 
 // A later Period's decode times, moved so that its first lies where the
@@ -519,7 +529,7 @@ bool Mp4Samples::auxHeld(uint64_t offset) const {
 bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, SampleEncryption *out,
                           std::string *problem) {
     TrackState *track = state(trackId);
-    if (track == nullptr || !track->encrypted) {
+    if (track == nullptr || !(track->encrypted || mPeriods)) {
         out->encrypted = false;
         out->subSamples.clear();
         out->firstOfFragment = false;

@@ -162,6 +162,8 @@ private:
     std::vector<Patch> mPatches;  // in increasing order
     uint64_t mWalked = 0;         // the next top-level box
     size_t mPiece = 0;
+    // Periods may each encrypt a track or not: every sample is paired.
+    bool mPeriods = false;
     bool mLaterPeriod = false;  // the walk has passed a later Period's init segment
     Mp4Box mPrevious;
     bool mHasPrevious = false;

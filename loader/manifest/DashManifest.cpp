@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "DashPeriods.h"
 #include "DashSegments.h"
 #include "DashXml.h"
 #include "ManifestFile.h"
@@ -148,8 +149,8 @@ bool readRepresentation(const DashContext &context, const xmlNode *set, const xm
     return true;
 }
 
-bool readPeriod(const DashContext &context, const xmlNode *period,
-                std::vector<Representation> *out, std::string *error) {
+bool readPeriod(const DashContext &context, const xmlNode *period, std::vector<Representation> *out,
+                std::string *error) {
     for (const xmlNode *set : children(period, "AdaptationSet")) {
         for (const xmlNode *element : children(set, "Representation")) {
             Representation representation;
@@ -167,6 +168,56 @@ bool readPeriod(const DashContext &context, const xmlNode *period,
     return true;
 }
 
+// What reading one Period of an MPD needs of it.
+struct PeriodReader {
+    const std::string &path;
+    const xmlNode *root;
+    const std::vector<const xmlNode *> &periods;
+    uint64_t *segmentsLeft;  // across every Period read
+};
+
+bool readPeriodAt(const PeriodReader &reader, size_t index, std::vector<Representation> *out,
+                  std::string *error) {
+    const xmlNode *chosen = reader.periods[index];
+    DashContext context;
+    context.manifest = reader.path;
+    context.root = folderOf(reader.path);
+    context.segmentsLeft = reader.segmentsLeft;
+    if (!applyBaseUrl(reader.root, "MPD BaseURL", &context.base, error) ||
+        !applyBaseUrl(chosen, "Period BaseURL", &context.base, error) ||
+        !periodSeconds(reader.root, reader.periods, index, &context.seconds, error)) {
+        *error = reader.path + ": " + *error;
+        return false;
+    }
+    return readPeriod(context, chosen, out, error);
+}
+
+// Where Period `index` starts: its start, else where the one before it
+// (which started at `previous`) ends.
+bool periodStart(const PeriodReader &reader, size_t index, double previous, double *start,
+                 std::string *error) {
+    if (!optionalDuration(reader.periods[index], "Period", "start", start, error)) {
+        *error = reader.path + ": " + *error;
+        return false;
+    }
+    if (*start >= 0 || index == 0) {
+        *start = std::max(0.0, *start);
+        return true;
+    }
+    double before = -1;
+    if (!periodSeconds(reader.root, reader.periods, index - 1, &before, error)) {
+        *error = reader.path + ": " + *error;
+        return false;
+    }
+    if (before < 0) {
+        *error = reader.path + ": Period " + std::to_string(index + 1) +
+                 " has no start, nor the Period before it a duration";
+        return false;
+    }
+    *start = previous + before;
+    return true;
+}
+
 }  // namespace
 
 // libxml2's own words for why a document did not parse.
@@ -179,8 +230,8 @@ std::string parseProblem() {
     return message.empty() ? "not XML" : message;
 }
 
-bool readDashManifest(const std::string &path, unsigned period,
-                      std::vector<Representation> *out, std::string *error) {
+bool readDashManifest(const std::string &path, unsigned period, std::vector<Representation> *out,
+                      std::string *error) {
     std::string bytes;
     if (!readManifestFile(path, &bytes, error)) {
         return false;
@@ -199,7 +250,8 @@ bool readDashManifest(const std::string &path, unsigned period,
     // An MPD needs no document type; its entities are what would expand a
     // few bytes into gigabytes when an attribute is read.
     if (document->intSubset != nullptr || document->extSubset != nullptr) {
-        *error = path + ": an MPD with a DOCTYPE is not read (its entities could expand without bound)";
+        *error =
+            path + ": an MPD with a DOCTYPE is not read (its entities could expand without bound)";
         return false;
     }
     const xmlNode *root = xmlDocGetRootElement(document.get());
@@ -209,32 +261,30 @@ bool readDashManifest(const std::string &path, unsigned period,
     }
     const std::vector<const xmlNode *> periods = children(root, "Period");
     const size_t count = periods.size();
-    if (count == 0 || (period == 0 && count != 1) || period > count) {
+    if (count == 0 || period > count) {
         *error = path + ": " + std::to_string(count) + " Periods" +
-                 (count == 0 ? ""
-                  : period > count
-                      ? ", no Period " + std::to_string(period)
-                      : ": they are not played as one; play one with --period N (1 to " +
-                            std::to_string(count) + ")");
-        return false;
-    }
-    const size_t index = period == 0 ? 0 : period - 1;
-    const xmlNode *chosen = periods[index];
-    DashContext context;
-    context.manifest = path;
-    context.root = folderOf(path);
-    if (!applyBaseUrl(root, "MPD BaseURL", &context.base, error) ||
-        !applyBaseUrl(chosen, "Period BaseURL", &context.base, error)) {
-        *error = path + ": " + *error;
+                 (count == 0 ? "" : ", no Period " + std::to_string(period));
         return false;
     }
     uint64_t segmentsLeft = kMaxSegments;
-    context.segmentsLeft = &segmentsLeft;
-    if (!periodSeconds(root, periods, index, &context.seconds, error)) {
+    const PeriodReader reader{path, root, periods, &segmentsLeft};
+    if (period != 0 || count == 1) {
+        return readPeriodAt(reader, period == 0 ? 0 : period - 1, out, error);
+    }
+    // All of them, one after another.
+    std::vector<PeriodRepresentations> all(count);
+    for (size_t index = 0; index < count; ++index) {
+        if (!readPeriodAt(reader, index, &all[index].representations, error) ||
+            !periodStart(reader, index, index == 0 ? 0 : all[index - 1].start, &all[index].start,
+                         error)) {
+            return false;
+        }
+    }
+    if (!joinPeriods(all, out, error)) {
         *error = path + ": " + *error;
         return false;
     }
-    return readPeriod(context, chosen, out, error);
+    return true;
 }
 
 }  // namespace prplay

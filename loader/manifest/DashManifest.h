@@ -1,5 +1,5 @@
-// readDashManifest: a local DASH MPD (its one Period, or Period `period`
-// counted from 1) as representations:
+// readDashManifest: a local DASH MPD (its Periods played as one, or Period
+// `period` counted from 1) as representations:
 // SegmentTemplate with $Number$ or a SegmentTimeline, SegmentList, and
 // SegmentBase or a bare BaseURL for a single-file representation.
 #pragma once

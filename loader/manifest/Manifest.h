@@ -28,7 +28,8 @@ bool isManifest(const std::string &path);
 
 // readManifest fills *out. False with *error naming the element, line or
 // file that does not hold together; no segment file is read.
-// `period`: the DASH Period to read, from 1; 0 for an MPD's only one.
+// `period`: the DASH Period to read, from 1; 0 for all of an MPD's, one
+// after another (see DashPeriods).
 bool readManifest(const std::string &path, unsigned period, std::vector<Representation> *out,
                   std::string *error);
 

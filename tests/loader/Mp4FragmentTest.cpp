@@ -71,7 +71,7 @@ std::vector<std::vector<Placed>> placeSamples(const Bytes &moof, const Movie &mo
                                               uint64_t mdatPayload, std::string *problem) {
     const uint64_t mdatBegin = moof.size() + 8;
     Fragment fragment;
-    if (!readFragment(FragmentPlace{moof, 0, 0, mdatBegin, mdatBegin + mdatPayload}, movie,
+    if (!readFragment(FragmentPlace{moof, 0, 0, mdatBegin, mdatBegin + mdatPayload}, movie, false,
                       &fragment, problem)) {
         return {};
     }

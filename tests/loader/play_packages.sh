@@ -229,7 +229,8 @@ if [ "$status" -ne 1 ] || ! grep -qF "cannot open dash-lead0/missing.mpd: No suc
 fi
 echo "--list names each representation's kind, scheme, key ID and whether it plays"
 
-# An MPD of two Periods: not played as one; --period N plays one of them.
+# An MPD of two Periods that hold the same package: played as one, the
+# second placed at its start; --period N plays one of them.
 python3 - dash-lead0/manifest.mpd dash-lead0/two.mpd <<'PY'
 import re, sys
 mpd = open(sys.argv[1]).read()
@@ -239,11 +240,60 @@ first = re.sub(r'<Period[^>]*>', '<Period id="a" start="PT0S" duration="PT20S">'
 second = re.sub(r'<Period[^>]*>', '<Period id="b" start="PT20S">', period, count=1)
 open(sys.argv[2], 'w').write(mpd[:start] + first + second + mpd[end:])
 PY
-expect_refusal 1 "2 Periods: they are not played as one; play one with --period N (1 to 2)" \
-    refused.mp4 dash-lead0/two.mpd
+played two-periods.mp4 "${keys[@]}" dash-lead0/two.mpd
+duration=40 check_summary two-periods.mp4 2
+for track in 0 1; do
+    diff <(bytes dash-lead0/from-manifest.mp4 "$track"; bytes dash-lead0/from-manifest.mp4 "$track") \
+        <(bytes two-periods.mp4 "$track")
+done
+if grep -q 'warning:' stderr.txt; then echo "two Periods: expected no warning, got:"; cat stderr.txt; exit 1; fi
 play --period 2 dash-lead0/two.mpd -o period2.mp4
 diff <(packets period2.mp4) <(packets dash-lead0/from-manifest.mp4)
-echo "a two-Period MPD is refused as a whole and plays one Period with --period"
+echo "a two-Period MPD plays as one presentation, and one Period with --period"
+
+# Periods of their own packages: a clear one, then a protected one whose
+# media times start again at 0; shaka-packager's ad cues, which split one
+# package into Periods whose media times run on.
+rm -rf periods && mkdir -p periods
+for part in clear protected; do
+    "$ffmpeg" -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -g 50 \
+        -keyint_min 50 -sc_threshold 0 -pix_fmt yuv420p "periods/$part.mp4"
+done
+"$packager" "in=periods/clear.mp4,stream=video,init_segment=periods/a_init.mp4,segment_template=periods/a_\$Number\$.m4s" \
+    --segment_duration 2 --mpd_output periods/a.mpd >/dev/null 2>&1
+"$packager" "in=periods/protected.mp4,stream=video,init_segment=periods/b_init.mp4,segment_template=periods/b_\$Number\$.m4s" \
+    --enable_raw_key_encryption --protection_systems PlayReady --keys "label=:key_id=$vkid:key=$vkey" \
+    --clear_lead 0 --segment_duration 2 --mpd_output periods/b.mpd >/dev/null 2>&1
+# join_periods OUT FIRST SECOND: an MPD of FIRST's Period, then SECOND's at 4 s.
+join_periods() {
+    { sed '/<\/MPD>/d' "$2"; sed -n '/<Period/,/<\/Period>/p' "$3" |
+        sed -E 's/<Period [^>]*>/<Period id="second" start="PT4S">/'; echo '</MPD>'; } >"$1"
+}
+join_periods periods/manifest.mpd periods/a.mpd periods/b.mpd
+played periods/out.mp4 --key "$vkid:$vkey" periods/manifest.mpd
+duration=8 check_summary periods/out.mp4 1
+diff <(bytes periods/clear.mp4 0; bytes periods/protected.mp4 0) <(bytes periods/out.mp4 0)
+if grep -q 'warning:' stderr.txt; then echo "clear and protected Periods: expected no warning, got:"; cat stderr.txt; exit 1; fi
+package ad-cues libx264 dash "video audio" --clear_lead 0 --ad_cues 10
+[ "$(grep -c '<Period' ad-cues/manifest.mpd)" -eq 2 ] || { echo "ad-cues: expected two Periods"; exit 1; }
+play ad-cues/manifest.mpd -o ad-cues/out.mp4
+diff <(packets ad-cues/out.mp4) <(packets dash-lead0/from-manifest.mp4)
+echo "Periods of their own packages play as one, each at its start"
+
+# A Period that does not continue the first: other codecs, or the same
+# codecs string over other codec parameters (a larger picture).
+"$ffmpeg" -v error -y -f lavfi -i testsrc=size=640x480:rate=25:duration=4 -c:v libx264 -g 50 \
+    -keyint_min 50 -sc_threshold 0 -pix_fmt yuv420p periods/larger.mp4
+"$packager" "in=periods/larger.mp4,stream=video,init_segment=periods/c_init.mp4,segment_template=periods/c_\$Number\$.m4s" \
+    --segment_duration 2 --mpd_output periods/c.mpd >/dev/null 2>&1
+join_periods periods/other-codecs.mpd periods/a.mpd periods/c.mpd
+first_codecs=$(grep -o 'codecs="[^"]*"' periods/a.mpd)
+expect_refusal 1 "Period 2 does not continue Period 1: its Representation \"0\" (video, " refused.mp4 \
+    periods/other-codecs.mpd
+sed "s/codecs=\"[^\"]*\"/$first_codecs/" periods/other-codecs.mpd >periods/other-parameters.mpd
+expect_refusal 1 "c_init.mp4: its Period does not continue the first Period's tracks: its track 1 is avc1 with other codec parameters" \
+    refused.mp4 periods/other-parameters.mpd
+echo "a Period that does not continue the first is refused, naming what differs"
 
 # Two whole files given as a file and its segments: the second has a moov
 # of its own, which no media segment has.

@@ -192,6 +192,16 @@ package iv16 libx264 dash audio --iv 00112233445566778899aabbccddeeff --clear_le
 expect_refusal 4 "16-byte IV with non-zero bytes 8 to 15" refused.mp4 iv16/manifest.mpd
 echo "packages the plugin cannot play are refused"
 
+# A wrong key for a later crypto period of a rotating package: the decode
+# probe starts again at each change of key, so that period's samples are
+# found undecodable, not written.
+later=$(rotations "$vkid" "$vkey" | sed -n 5p)
+later=${later%%:*}
+rotations "$vkid" "$vkey" | sed "s/^$later:.*/$later:00000000000000000000000000000000/" > rotation-wrong-key.txt
+expect_refusal 4 "is the key for key ID $later wrong" refused.mp4 \
+    --keys-file rotation-wrong-key.txt rotation-a/manifest.mpd
+echo "a rotating package with a wrong key for a later period is refused"
+
 # --list answers "will this play, and with which key?" before a run.
 listed() {  # listed MANIFEST ID FIELD...: the row of representation ID holds every FIELD
     local row

@@ -177,6 +177,7 @@ expect_refusal() {
     local expected=$1 text=$2 output=$3
     shift 3
     local status=0
+    rm -f "$output"  # a failed run's, which would fail every run after it
     "${prplay[@]}" --plugin "$plugin" --quiet "${keys[@]}" "$@" -o "$output" >/dev/null 2>stderr.txt || status=$?
     if [ "$status" -ne "$expected" ] || ! grep -qF -- "$text" stderr.txt || [ -e "$output" ]; then
         echo "expected exit $expected, \"$text\" and no $output from: $*"

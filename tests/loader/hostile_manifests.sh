@@ -212,6 +212,23 @@ subfolder() {
 # EXT-X-BYTERANGE RANGE.
 byterange() { sed -i "s|^video_1.m4s\$|#EXT-X-BYTERANGE:$1\n&|" pkg/video.m3u8; }
 map_byterange() { sed -i "s|^#EXT-X-MAP:URI=\"video_init.mp4\"|&,BYTERANGE=\"$1\"|" pkg/video.m3u8; }
+# one_file_ranges: the video playlist reads the init segment and its
+# segments joined into one file, pkg/video.mp4, through byte ranges: the
+# first segment's at the init segment's end, each after it without an
+# offset, so starting where the one before it ended.
+one_file_ranges() {
+    local file size at
+    at=$(stat -c %s pkg/video_init.mp4)
+    # shellcheck disable=SC2046 # segment names hold no spaces
+    cat pkg/video_init.mp4 $(segments video) > pkg/video.mp4
+    map_byterange "$at@0"
+    sed -i 's|^#EXT-X-MAP:URI="video_init.mp4"|#EXT-X-MAP:URI="video.mp4"|' pkg/video.m3u8
+    for file in $(segments video); do
+        size=$(stat -c %s "$file")
+        sed -i "s|^${file#pkg/}\$|#EXT-X-BYTERANGE:$size${at:+@$at}\nvideo.mp4|" pkg/video.m3u8
+        at=""
+    done
+}
 
 bom() { { printf '\xef\xbb\xbf'; cat "pkg/$1"; } > pkg/bom.tmp && mv pkg/bom.tmp "pkg/$1"; }
 
@@ -375,6 +392,7 @@ a BYTERANGE of the whole segment | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | byte
 a BYTERANGE that wraps | 1 | BYTERANGE | pkg/manifest.m3u8 -o out/out.mp4 | byterange "$big@1"
 a BYTERANGE of no bytes | 1 | BYTERANGE | pkg/manifest.m3u8 -o out/out.mp4 | byterange "0@0"
 an EXT-X-MAP BYTERANGE that wraps | 1 | BYTERANGE | pkg/manifest.m3u8 -o out/out.mp4 | map_byterange "$big@1"
+BYTERANGEs without offsets, each after the one before | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | one_file_ranges
 a SegmentList mediaRange of the whole segment | 0 | | pkg/edited.mpd -o out/out.mp4 | segment_list "0-$(($(stat -c %s pkg/video_1.m4s) - 1))"
 a SegmentList mediaRange that wraps | 1 | mediaRange | pkg/edited.mpd -o out/out.mp4 | segment_list "0-$big"
 a SegmentList mediaRange ending before it starts | 1 | mediaRange | pkg/edited.mpd -o out/out.mp4 | segment_list 200-100
@@ -390,6 +408,8 @@ a SegmentBase range that wraps | 1 | Initialization@range | pkg/edited.mpd -o ou
 the video segments through a pipe | 0 | | - -o out/out.mp4 | streams=v feed="cat pkg/video_init.mp4 $(segments video | tr '\n' ' ')"
 a file whose moov follows its media, through a pipe | 1 | comes before its moov box | - -o out/out.mp4 | feed="cat ../moov-last.mp4"
 a FIFO without a writer as the input | 1 | no moov box | pkg/in.mp4 -o out/out.mp4 | fifo in.mp4
+a FIFO without a writer as the init segment of segments | 1 | video_init.mp4 is not a regular file (a FIFO) | pkg/video_init.mp4 pkg/video_1.m4s -o out/out.mp4 | fifo video_init.mp4
+a FIFO without a writer as a media segment | 1 | video_2.m4s is not a regular file (a FIFO) | pkg/video_init.mp4 pkg/video_1.m4s pkg/video_2.m4s -o out/out.mp4 | fifo video_2.m4s
 a video segment of another package, under another key | 4 | do not decode (the first at pkg/video_3.m4s: byte | pkg/manifest.mpd -o out/out.mp4 | cp ../foreign/video_3.m4s pkg/
 an audio segment of another package, under another key | 4 | do not decode (the first at pkg/audio_3.m4s: byte | pkg/manifest.mpd -o out/out.mp4 | cp ../foreign/audio_3.m4s pkg/
 a rotating key given for its first period only | 4 | no licence for key ID | pkg/manifest.mpd -o out/out.mp4 | rm -r pkg && cp -a ../rotation pkg

@@ -2,8 +2,10 @@
 # What prplay leaves on disk for each kind of -o. The input, devices,
 # FIFOs, directories and the links that lead to them are refused before
 # anything is written; a link to a file is written through; a failed or
-# interrupted run leaves the output name as it was. Each case runs in a
-# folder of its own and compares the whole folder before and after.
+# interrupted run leaves the output name as it was, and one whose output
+# cannot be put in place at the end leaves no temporary file. Each case
+# runs in a folder of its own and compares the whole folder before and
+# after.
 set -uo pipefail  # not -e: every case runs and each failure is listed
 # Arguments: ffmpeg, the plugin, a work directory, then the prplay command
 # (behind an emulator when cross-compiled).
@@ -13,6 +15,8 @@ kid=a7e61c373e219033c21091fa607bf3b8
 key=76a6c65c5ea762046bd749a2e632ccbb
 good=(--key "$kid:$key")
 
+# A run stopped midway may have left a file immutable (below).
+[ -d "$work" ] && chattr -R -i "$work" >/dev/null 2>&1
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -179,16 +183,11 @@ failed "no licence, a symlink to another file" "echo old > target.mp4 && ln -s t
     link.mp4 4 "no licence for key ID"
 failed "a missing folder" ":" missing/out.mp4 1 "cannot write missing/out.mp4" "${good[@]}"
 
-# interrupted CASE SETUP SIGNAL STATUS: a run stopped by SIGNAL while it
-# writes the output. Its plugin log goes into a pipe that nobody reads, so
-# it stalls once the pipe is full, midway through the samples, with the
-# temporary file written up to there. A SIGKILL may leave that file (and
-# only that file); any other signal leaves the folder as it was.
-interrupted() {
-    start_case "$1"
-    eval "$2"
-    local signal=$3 expected=$4 before
-    before=$(snapshot)
+# stall: starts a run on in.mp4 -o out.mp4 in the background ($pid). Its
+# plugin log goes into a pipe that nobody reads (held open on descriptor
+# 3), so it stalls once the pipe is full, midway through the samples, with
+# the temporary file written up to there. False when it did not stall.
+stall() {
     rm -f ../log.fifo
     mkfifo ../log.fifo
     exec 3<>../log.fifo
@@ -196,18 +195,30 @@ interrupted() {
     # default a Ctrl-C on a terminal meets.
     env --default-signal=INT "${prplay[@]}" --plugin "$plugin" --quiet --log-level V "${good[@]}" \
         in.mp4 -o out.mp4 >/dev/null 2>../log.fifo &
-    local pid=$! tenths=0
+    pid=$!
+    local tenths=0
     until [ -n "$(find . -name '.out.mp4.*' -size +0c)" ]; do
         if ! kill -0 "$pid" 2>/dev/null || [ "$tenths" -ge 1200 ]; then
             fail "the run did not stall midway with a temporary file"
             kill -KILL "$pid" 2>/dev/null
             wait "$pid"
             exec 3>&-
-            return
+            return 1
         fi
         sleep 0.1
         tenths=$((tenths + 1))
     done
+}
+
+# interrupted CASE SETUP SIGNAL STATUS: a run stopped by SIGNAL while it
+# writes the output. A SIGKILL may leave the temporary file (and only that
+# file); any other signal leaves the folder as it was.
+interrupted() {
+    start_case "$1"
+    eval "$2"
+    local signal=$3 expected=$4 before
+    before=$(snapshot)
+    stall || return
     kill -"$signal" "$pid"
     status=0
     { wait "$pid"; } 2>/dev/null || status=$?
@@ -225,6 +236,45 @@ interrupted "SIGINT midway, an old file" "echo old > out.mp4" INT 130
 interrupted "SIGHUP midway, an old file" "echo old > out.mp4" HUP 129
 interrupted "SIGKILL midway, no old file" ":" KILL 137
 interrupted "SIGKILL midway, an old file" "echo old > out.mp4" KILL 137
+
+# commit_fails CASE SETUP CHANGE TEXT: while a run stalls midway, CHANGE
+# makes putting its output in place fail. The run, let go, then exits 1
+# with TEXT and leaves the folder as CHANGE left it, without the temporary
+# file.
+commit_fails() {
+    start_case "$1"
+    eval "$2"
+    stall || return
+    eval "$3"
+    local expected reader
+    expected=$(snapshot | grep -vF './.out.mp4.')
+    # Reading the log lets the run go on; prplay's stderr ends up there.
+    cat ../log.fifo >../stderr.txt 3>&- &
+    reader=$!
+    exec 3>&-
+    status=0
+    wait "$pid" || status=$?
+    wait "$reader"
+    expect_exit 1 "$4"
+    expect_unchanged <(echo "$expected")
+    expect_no_temporary_files
+}
+
+commit_fails "a folder in its place, no old file" ":" "mkdir out.mp4" \
+    "cannot finish out.mp4: out.mp4 is no longer a regular file"
+commit_fails "a folder in its place, an old file" "echo old > out.mp4" "rm out.mp4 && mkdir out.mp4" \
+    "cannot finish out.mp4: out.mp4 is no longer a regular file"
+# An immutable file cannot be renamed over, even by root.
+touch "$work/probe"
+if chattr +i "$work/probe" 2>/dev/null; then
+    chattr -i "$work/probe"
+    commit_fails "the rename refused (an immutable old file)" "echo old > out.mp4" "chattr +i out.mp4" \
+        "cannot finish out.mp4: Operation not permitted"
+    chattr -i out.mp4
+else
+    echo "SKIP: the rename refused (chattr +i is not allowed here)"
+fi
+rm -f "$work/probe"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures output case(s) failed"

@@ -194,6 +194,7 @@ expect_refusal() {
     local expected=$1 text=$2 output=$3
     shift 3
     local status=0
+    rm -f "$output"  # a failed run's, which would fail every run after it
     "${prplay[@]}" --plugin "$plugin" --quiet "${keys[@]}" "$@" -o "$output" >/dev/null 2>stderr.txt || status=$?
     if [ "$status" -ne "$expected" ] || ! grep -qF -- "$text" stderr.txt || [ -e "$output" ]; then
         echo "expected exit $expected, \"$text\" and no $output from: $*"
@@ -208,6 +209,16 @@ done
 package iv16 libx264 dash audio --iv 00112233445566778899aabbccddeeff --clear_lead 0
 expect_refusal 4 "16-byte IV with non-zero bytes 8 to 15" refused.mp4 iv16/manifest.mpd
 echo "packages the plugin cannot play are refused"
+
+# A wrong key for a later crypto period of a rotating package: the decode
+# probe starts again at each change of key, so that period's samples are
+# found undecodable, not written.
+later=$(rotations "$vkid" "$vkey" | sed -n 5p)
+later=${later%%:*}
+rotations "$vkid" "$vkey" | sed "s/^$later:.*/$later:00000000000000000000000000000000/" > rotation-wrong-key.txt
+expect_refusal 4 "is the key for key ID $later wrong" refused.mp4 \
+    --keys-file rotation-wrong-key.txt rotation-a/manifest.mpd
+echo "a rotating package with a wrong key for a later period is refused"
 
 # --list answers "will this play, and with which key?" before a run.
 listed() {  # listed MANIFEST ID FIELD...: the row of representation ID holds every FIELD

@@ -99,8 +99,8 @@ TEST_P(DecryptDispatchStateTest, BadArgumentsAreRefused) {
         EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t b) { return b == 0x5a; }));
     }
 }
-INSTANTIATE_TEST_SUITE_P(LinkedOnly, DecryptDispatchStateTest,
-                         ::testing::Values(thisProgramsDoor()), doorName);
+INSTANTIATE_TEST_SUITE_P(LinkedOnly, DecryptDispatchStateTest, ::testing::ValuesIn(doorRuns()),
+                         doorName);
 
 }  // namespace
 }  // namespace testdata

@@ -19,10 +19,10 @@ TEST_P(DecryptDispatchTest, ClearSampleForNormalMemoryIsCopied) {
     EXPECT_EQ(Bytes(dst.begin(), dst.end() - 1), src);
     EXPECT_EQ(dst.back(), 0xee);
     EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, secure = 0, mode = 1", ANDROID_LOG_VERBOSE));
-    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, playready content decryption, copy clear data "
-                       "from input to output",
-                       ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(loggedVerbose("PRCryptoPlugin::decrypt, secure = 0, mode = 1"));
+    EXPECT_TRUE(
+        loggedVerbose("PRCryptoPlugin::decrypt, playready content decryption, copy clear data "
+                      "from input to output"));
     expectUnlocked(*plugin);
 }
 
@@ -61,31 +61,39 @@ TEST_P(DecryptDispatchTest, VerboseLinesFollowTheLoggersLevelWithinSixteenSample
     EXPECT_EQ(hostlog::droppedLines(), before);
 }
 
+// A stream is clear video when its init data says so or once a sample
+// comes without a key ID; its secure samples then route on their own.
 TEST_P(DecryptDispatchTest, ClearVideoStreamRoutes) {
-    auto plugin = makePlugin(nullptr, 1);  // marked as clear video
-    SecureBuffer out(64);
+    for (const bool byInitData : {true, false}) {
+        SCOPED_TRACE(byInitData ? "marked by its init data" : "marked by a sample without key ID");
+        auto plugin = byInitData ? makePlugin(nullptr, 1) : makeBoundPlugin();
+        SecureBuffer out(64);
 
-    // No bytes at all: end of stream.
-    EXPECT_EQ(decrypt(*plugin, true, nullptr, {}, nullptr, out.reference()), 0);
-    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, EoS: src_len = 0, enc_len = 0, isClearVideo = 1",
-                       ANDROID_LOG_VERBOSE));
-    EXPECT_TRUE(calls().empty());
+        // No bytes at all: end of stream.
+        EXPECT_EQ(decrypt(*plugin, true, nullptr, {}, nullptr, out.reference()), 0);
+        EXPECT_TRUE(loggedVerbose(
+            "PRCryptoPlugin::decrypt, EoS: src_len = 0, enc_len = 0, isClearVideo = 1"));
+        EXPECT_TRUE(calls().empty());
 
-    // Clear bytes: moved by the secure copy service.
-    const Bytes src = patternBytes(64, 2);
-    EXPECT_EQ(decrypt(*plugin, true, nullptr, {{64, 0}}, src.data(), out.reference()), 64);
-    EXPECT_EQ(out.read(0, 64), src);
-    ASSERT_EQ(calls(), Calls{"Content_Protection_Copy"});
-    const auto copy = swtrusted::journal()[0];
-    EXPECT_EQ(copy.args[0], 0u);
-    EXPECT_EQ(copy.args[1], reinterpret_cast<uintptr_t>(src.data()));
-    EXPECT_EQ(copy.args[2], 64u);
-    EXPECT_EQ(copy.args[3], reinterpret_cast<uintptr_t>(out.reference()));
-    EXPECT_EQ(copy.args[4], 0u);
-    EXPECT_NE(copy.args[5], 0u);
-    EXPECT_EQ(copy.args[6], 0u);
-    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = 0",
-                       ANDROID_LOG_VERBOSE));
+        // Clear bytes: moved by the secure copy service, for the plugin's
+        // application context (none for clear content).
+        const Bytes src = patternBytes(64, 2);
+        EXPECT_EQ(decrypt(*plugin, true, nullptr, {{64, 0}}, src.data(), out.reference()), 64);
+        EXPECT_EQ(out.read(0, 64), src);
+        ASSERT_EQ(calls(), Calls{"Content_Protection_Copy"});
+        const auto copy = swtrusted::journal()[0];
+        EXPECT_TRUE(byInitData ? copy.args[0] == 0u : swtrusted::isAppHandle(copy.args[0]));
+        EXPECT_EQ(copy.args[1], reinterpret_cast<uintptr_t>(src.data()));
+        EXPECT_EQ(copy.args[2], 64u);
+        EXPECT_EQ(copy.args[3], reinterpret_cast<uintptr_t>(out.reference()));
+        EXPECT_EQ(copy.args[4], 0u);
+        EXPECT_NE(copy.args[5], 0u);
+        EXPECT_EQ(copy.args[6], 0u);
+        EXPECT_TRUE(
+            loggedVerbose("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = 0"));
+        swtrusted::clearJournal();
+        log.clear();
+    }
 }
 
 TEST_P(DecryptDispatchTest, LostSessionIsReopenedFromTheSavedHeader) {
@@ -302,15 +310,11 @@ TEST_P(DecryptDispatchTest, EmptySampleIsJudgedByTheRecordAnEarlierSampleLeft) {
     log.clear();
     EXPECT_EQ(decrypt(*plugin, true, kKid.data(), {}, nullptr, out.reference()), 0);
     EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate - video, in = 0X0, out = 0X" +
-                           [&] {
-                               char hex[16];
-                               std::snprintf(hex, sizeof hex, "%x",
-                                             static_cast<unsigned>(reinterpret_cast<uintptr_t>(
-                                                 out.reference())));
-                               return std::string(hex);
-                           }() + ", len = 0",
-                       ANDROID_LOG_VERBOSE));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(out.reference())));
+    EXPECT_TRUE(loggedVerbose("PRCryptoPlugin::operate - video, in = 0X0, out = 0X" +
+                              std::string(hex) + ", len = 0"));
 }
 
 TEST_P(DecryptDispatchTest, TwoHundredFiftySubsamplesFitTheTable) {
@@ -329,8 +333,7 @@ TEST_P(DecryptDispatchTest, TwoHundredFiftySubsamplesFitTheTable) {
     ASSERT_NE(decryptCall, journal.end());
     EXPECT_EQ(decryptCall->args[2], 250u);
 }
-INSTANTIATE_TEST_SUITE_P(Door, DecryptDispatchTest, ::testing::Values(thisProgramsDoor()),
-                         doorName);
+INSTANTIATE_TEST_SUITE_P(Door, DecryptDispatchTest, ::testing::ValuesIn(doorRuns()), doorName);
 
 }  // namespace
 }  // namespace testdata

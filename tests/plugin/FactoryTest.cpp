@@ -167,7 +167,7 @@ TEST_P(FactoryTest, FailedReopenDestroysThePlugin) {
 }
 
 TEST_P(FactoryTest, EachCallGivesANewFactoryAndPluginsOutliveIt) {
-    std::unique_ptr<android::CryptoFactory> other{GetParam().createFactory()};
+    std::unique_ptr<android::CryptoFactory> other{GetParam().door.createFactory()};
     EXPECT_NE(other.get(), factory.get());
     CryptoPlugin *plugin = nullptr;
     ASSERT_EQ(other->createPlugin(kSystemId, nullptr, 0, &plugin), 0);
@@ -185,7 +185,7 @@ TEST_P(FactoryTest, NullArgumentsAreRefused) {
     EXPECT_TRUE(calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Door, FactoryTest, ::testing::Values(thisProgramsDoor()), doorName);
+INSTANTIATE_TEST_SUITE_P(Door, FactoryTest, ::testing::ValuesIn(doorRuns()), doorName);
 
 }  // namespace
 }  // namespace testdata

@@ -32,9 +32,8 @@ TEST_P(TrustedDecryptStateTest, ContextsAreBoundOncePerKeyId) {
     decrypt(false, kKid, layout, src, dst.data());
     EXPECT_EQ(calls(), std::vector<std::string>{"playready_reader_decrypt_audio"});
     EXPECT_EQ(swtrusted::journal()[0].args[0], first);
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate, found DCT slot=0, decryptContextID=" +
-                           std::to_string(first),
-                       ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(loggedVerbose("PRCryptoPlugin::operate, found DCT slot=0, decryptContextID=" +
+                              std::to_string(first)));
 }
 
 TEST_P(TrustedDecryptStateTest, FailedBindingsDoNotUseUpTheTable) {
@@ -89,8 +88,8 @@ TEST_P(TrustedDecryptStateTest, UnknownKeyWithoutApplicationContextUsesTheCurren
     EXPECT_EQ(swtrusted::journal()[0].args[0], 4242u);
     state.appContextId() = app;
 }
-INSTANTIATE_TEST_SUITE_P(LinkedOnly, TrustedDecryptStateTest,
-                         ::testing::Values(thisProgramsDoor()), doorName);
+INSTANTIATE_TEST_SUITE_P(LinkedOnly, TrustedDecryptStateTest, ::testing::ValuesIn(doorRuns()),
+                         doorName);
 
 }  // namespace
 }  // namespace testdata

@@ -22,8 +22,7 @@ TEST_P(TrustedDecryptTest, VideoDecryptsIntoTheSecureBuffer) {
                   static_cast<int32_t>(plain.size()));
         EXPECT_EQ(out.read(0, plain.size()), plain);
     }
-    EXPECT_TRUE(logged("operate:: the playready_reader_decrypt succeeds, and returns = 0",
-                       ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(loggedVerbose("operate:: the playready_reader_decrypt succeeds, and returns = 0"));
 }
 
 TEST_P(TrustedDecryptTest, AudioDecryptsInPlace) {
@@ -39,7 +38,7 @@ TEST_P(TrustedDecryptTest, AudioDecryptsInPlace) {
                   "PRCryptoPlugin::operate, decrypted audio out[0-7] = 0X%x, 0X%x,0X%x,0X%x,0X%x,"
                   "0X%x,0X%x,0X%x",
                   plain[0], plain[1], plain[2], plain[3], plain[4], plain[5], plain[6], plain[7]);
-    EXPECT_TRUE(logged(line, ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(loggedVerbose(line));
 }
 
 TEST_P(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
@@ -75,20 +74,23 @@ TEST_P(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
             call.second -= reinterpret_cast<uintptr_t>(out.reference());
         }
         EXPECT_EQ(calls, c.calls);
-        EXPECT_EQ(loggedNumbers("PRCryptoPlugin::operate - video, fd = "), chunkLines);
+        if (verboseLinesOn()) {
+            EXPECT_EQ(loggedNumbers("PRCryptoPlugin::operate - video, fd = "), chunkLines);
+        }
         for (const auto &call : swtrusted::journal()) {
             if (call.function == "playready_reader_decrypt") {
                 EXPECT_EQ(call.args[2], 1u);  // the record count, unchanged
             }
         }
-        EXPECT_EQ(leftLens(), c.leftLens);
+        if (verboseLinesOn()) {
+            EXPECT_EQ(leftLens(), c.leftLens);
+        }
         if (const PluginInsight *seen = insight()) {
             EXPECT_EQ(seen->firstRecordLength(*plugin), c.calls.back().first);
         }
-        EXPECT_TRUE(logged(c.calls.size() == 1
-                               ? "PRCryptoPlugin::operate, len <= PLAYREADY_ION_VIDEO_BUFFER"
-                               : "PRCryptoPlugin::operate, len > PLAYREADY_ION_VIDEO_BUFFER",
-                           ANDROID_LOG_VERBOSE));
+        EXPECT_TRUE(loggedVerbose(
+            c.calls.size() == 1 ? "PRCryptoPlugin::operate, len <= PLAYREADY_ION_VIDEO_BUFFER"
+                                : "PRCryptoPlugin::operate, len > PLAYREADY_ION_VIDEO_BUFFER"));
     }
 }
 
@@ -118,7 +120,9 @@ TEST_P(TrustedDecryptTest, LargeAudioIsHandedOverInChunks) {
             EXPECT_EQ(calls[k].first, c.recordLengths[k]);
             EXPECT_EQ(calls[k].second, reinterpret_cast<uintptr_t>(dst.data()) + k * 49152);
         }
-        EXPECT_EQ(leftLens(), c.leftLens);
+        if (verboseLinesOn()) {
+            EXPECT_EQ(leftLens(), c.leftLens);
+        }
     }
 }
 
@@ -160,7 +164,9 @@ TEST_P(TrustedDecryptTest, FailedChunkEndsTheSample) {
             EXPECT_EQ(made[k].first, c.recordLengths[k]);
             EXPECT_EQ(made[k].second, reinterpret_cast<uintptr_t>(dst) + k * (c.secure ? 2048000 : 49152));
         }
-        EXPECT_EQ(leftLens(), c.leftLens);
+        if (verboseLinesOn()) {
+            EXPECT_EQ(leftLens(), c.leftLens);
+        }
         if (const PluginInsight *seen = insight()) {
             EXPECT_EQ(seen->firstRecordLength(*plugin), c.recordLengths.back());
         }
@@ -325,15 +331,13 @@ TEST_P(TrustedDecryptTest, ShortSamplesDumpOnlyTheirBytes) {
     const Bytes src = {0xab, 0x01};
     SecureBuffer out(2);
     decrypt(true, kKid, layout, src, out.reference());
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate, in[0-3] = 0Xab, 0X1", ANDROID_LOG_VERBOSE));
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate, in last 4-bytes = 0Xab, 0X1",
-                       ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(loggedVerbose("PRCryptoPlugin::operate, in[0-3] = 0Xab, 0X1"));
+    EXPECT_TRUE(loggedVerbose("PRCryptoPlugin::operate, in last 4-bytes = 0Xab, 0X1"));
     Bytes dst(2);
     decrypt(false, kKid, layout, src, dst.data());
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate, out[0-7] = 0Xab, 0X1", ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(loggedVerbose("PRCryptoPlugin::operate, out[0-7] = 0Xab, 0X1"));
 }
-INSTANTIATE_TEST_SUITE_P(Door, TrustedDecryptTest, ::testing::Values(thisProgramsDoor()),
-                         doorName);
+INSTANTIATE_TEST_SUITE_P(Door, TrustedDecryptTest, ::testing::ValuesIn(doorRuns()), doorName);
 
 }  // namespace
 }  // namespace testdata

@@ -7,17 +7,34 @@
 
 namespace testdata {
 
-std::string doorName(const ::testing::TestParamInfo<PluginDoor> &info) {
-    return info.param.name;
+std::vector<DoorRun> doorRuns() {
+    return {{thisProgramsDoor(), VerboseLines::kOn}, {thisProgramsDoor(), VerboseLines::kFiltered}};
 }
 
-void PrintTo(const PluginDoor &door, std::ostream *out) { *out << door.name; }
+std::string doorName(const ::testing::TestParamInfo<DoorRun> &info) {
+    return std::string(info.param.door.name) +
+           (info.param.verbose == VerboseLines::kFiltered ? "VerboseFiltered" : "");
+}
+
+void PrintTo(const DoorRun &run, std::ostream *out) {
+    *out << run.door.name
+         << (run.verbose == VerboseLines::kFiltered ? ", verbose lines filtered" : "");
+}
 
 void PluginDoorTest::SetUp() {
     PluginTestBase::SetUp();
-    factory.reset(GetParam().createFactory());
-    ASSERT_NE(factory, nullptr) << "no factory through the " << GetParam().name << " door";
+    if (!verboseLinesOn()) {
+        hostlog::setMinPriority(ANDROID_LOG_DEBUG);  // the capture puts it back
+    }
+    mDroppedAtStart = hostlog::droppedLines();
+    factory.reset(GetParam().door.createFactory());
+    ASSERT_NE(factory, nullptr) << "no factory through the " << GetParam().door.name << " door";
     log.clear();
+}
+
+bool PluginDoorTest::loggedVerbose(const std::string &text) const {
+    return verboseLinesOn() ? logged(text, ANDROID_LOG_VERBOSE)
+                            : hostlog::droppedLines() == mDroppedAtStart;
 }
 
 std::unique_ptr<android::CryptoPlugin> PluginDoorTest::makePlugin(const void *data,

@@ -36,12 +36,24 @@ struct PluginDoor {
 // The door this test program was built with.
 const PluginDoor &thisProgramsDoor();
 
-std::string doorName(const ::testing::TestParamInfo<PluginDoor> &info);
-// How test listings show a door: by its name.
-void PrintTo(const PluginDoor &door, std::ostream *out);
+// Whether the logger takes the plugin's verbose lines. What the plugin does
+// with a sample must not hang on them, whose flag tests sit beside the
+// routes: every door suite runs both ways.
+enum class VerboseLines { kOn, kFiltered };
 
-class PluginDoorTest : public PluginTestBase,
-                       public ::testing::WithParamInterface<PluginDoor> {
+struct DoorRun {
+    PluginDoor door;
+    VerboseLines verbose;
+};
+
+// This program's door with verbose lines on, then filtered.
+std::vector<DoorRun> doorRuns();
+
+std::string doorName(const ::testing::TestParamInfo<DoorRun> &info);
+// How test listings show a run: by its name.
+void PrintTo(const DoorRun &run, std::ostream *out);
+
+class PluginDoorTest : public PluginTestBase, public ::testing::WithParamInterface<DoorRun> {
 protected:
     void SetUp() override;
 
@@ -52,12 +64,20 @@ protected:
     // A plugin bound to kKid through a 4.0 header, journal and log cleared.
     std::unique_ptr<android::CryptoPlugin> makeBoundPlugin();
 
-    const PluginInsight *insight() const { return GetParam().insight; }
+    const PluginInsight *insight() const { return GetParam().door.insight; }
+    bool verboseLinesOn() const { return GetParam().verbose == VerboseLines::kOn; }
+    // Whether the log holds the verbose line `text`; with verbose lines
+    // filtered, whether the plugin has sent the logger no line to drop
+    // (it asks for the level before its lines).
+    bool loggedVerbose(const std::string &text) const;
     // The lock is private state: only the linked door looks at it. On the
     // loaded door a lock left taken hangs the test's next decrypt instead.
     void expectUnlocked(android::CryptoPlugin &plugin) const;
 
     std::unique_ptr<android::CryptoFactory> factory;
+
+private:
+    unsigned long mDroppedAtStart = 0;
 };
 
 }  // namespace testdata

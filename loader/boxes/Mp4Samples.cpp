@@ -12,6 +12,9 @@ namespace {
 // reads them whole too.
 constexpr uint64_t kMaxHeaderBox = 256u << 20;
 
+// The most of a stream kept before its moov box.
+constexpr uint64_t kMaxStreamHead = 64u << 20;
+
 constexpr uint8_t kFree[4] = {'f', 'r', 'e', 'e'};
 
 bool printable(uint32_t type) {
@@ -59,7 +62,7 @@ std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece
         }
     }
     if (!samples->walkUntilMovie()) {
-        *error = samples->mMediaFirst ? samples->mError
+        *error = samples->mOwnError ? samples->mError
                                       : "cannot open " + samples->mPieces.front().name +
                                             ": not an MP4 file, or damaged before its moov box (" +
                                             samples->mError + ")";
@@ -106,7 +109,8 @@ std::string Mp4Samples::where(const InputPiece &piece, uint64_t offset) const {
 // The box at `offset` does not fit `piece`, or is no box: names it, and
 // the box before it, which the damage often is.
 bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
-    const uint64_t end = piece.start + piece.size;
+    const uint64_t end = mLayout == InputLayout::kStream ? streamEnd(offset)
+                                                          : piece.start + piece.size;
     const uint64_t left = end - offset;
     const char *container = mLayout == InputLayout::kSegments ? "segment"
                             : mLayout == InputLayout::kStream ? "stream"
@@ -138,6 +142,17 @@ bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
     return false;
 }
 
+// Where a stream, which declares no size, ends: within the box header at
+// `offset` when it ends there, else past it.
+uint64_t Mp4Samples::streamEnd(uint64_t offset) const {
+    uint8_t byte = 0;
+    uint64_t end = offset;
+    while (end < offset + 16 && mRead(end, &byte, 1)) {
+        ++end;
+    }
+    return end < offset + 16 ? end : UINT64_MAX;
+}
+
 bool Mp4Samples::walkOne() {
     const InputPiece &piece = pieceAt(mWalked);
     uint8_t probe = 0;
@@ -151,7 +166,7 @@ bool Mp4Samples::walkOne() {
         return damaged(piece, mWalked);
     }
     if (mLayout == InputLayout::kStream && !mHasMovie && box.type == boxType("mdat")) {
-        mMediaFirst = true;
+        mOwnError = true;
         mError = piece.name + ": its media (the mdat box at byte " + std::to_string(box.offset) +
                  ") comes before its moov box, which a stream cannot be read back for: "
                  "save it to a file first";
@@ -170,6 +185,17 @@ bool Mp4Samples::walkOne() {
         mPatches.push_back({box.offset,
                             {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
                              static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)}});
+    }
+    // A stream is kept from its start until the demuxer reads it: before the
+    // moov, a box that runs on past the cap is refused before it is read.
+    if (mLayout == InputLayout::kStream && !mHasMovie && box.type != boxType("moov") &&
+        box.end() > kMaxStreamHead) {
+        mError = piece.name + ": its moov box does not come within the first " +
+                 std::to_string(kMaxStreamHead >> 20) + " MiB of the stream (the " +
+                 boxTypeName(box.type) + " box at byte " + std::to_string(box.offset) +
+                 " runs to byte " + std::to_string(box.end()) +
+                 "), more than prplay keeps of a stream: save it to a file first";
+        return false;
     }
     if (box.type == boxType("moov") && !mHasMovie && !readMovieBox(box, piece)) {
         return false;

@@ -133,6 +133,7 @@ private:
     bool walkOne();
     bool walkUntilMovie();
     bool damaged(const InputPiece &piece, uint64_t offset);
+    uint64_t streamEnd(uint64_t offset) const;
     bool readMovieBox(const Mp4Box &box, const InputPiece &piece);
     bool readPeriodMovie(const Mp4Box &box, const InputPiece &piece);
     bool placePeriod(TrackState &track, uint64_t first);
@@ -168,7 +169,7 @@ private:
     Mp4Box mPrevious;
     bool mHasPrevious = false;
     std::string mError;
-    bool mMediaFirst = false;  // a stream whose mdat comes before its moov
+    bool mOwnError = false;  // a stream whose mdat comes before its moov
     std::vector<uint8_t> mAuxBytes;
 };
 

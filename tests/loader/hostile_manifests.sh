@@ -407,6 +407,8 @@ a SegmentBase range that wraps | 1 | Initialization@range | pkg/edited.mpd -o ou
 2000 variants of one 99-segment playlist | 1 | more than 100000 segments | pkg/many.m3u8 -o out/out.mp4 | many_variants 2000
 the video segments through a pipe | 0 | | - -o out/out.mp4 | streams=v feed="cat pkg/video_init.mp4 $(segments video | tr '\n' ' ')"
 a file whose moov follows its media, through a pipe | 1 | comes before its moov box | - -o out/out.mp4 | feed="cat ../moov-last.mp4"
+a 100 MiB box before the moov, through a pipe | 1 | -: its moov box does not come within the first 64 MiB of the stream (the free box at byte 0 runs to byte 104857608) | - -o out/out.mp4 | streams=v feed="printf '\\x06\\x40\\x00\\x08free'; head -c 104857600 /dev/zero; cat pkg/video_init.mp4 $(segments video | tr '\n' ' ')"
+a stream that ends 3 bytes into a box header | 1 | the stream ends 3 bytes into a box header at byte | - -o out/out.mp4 | streams=v feed="cat pkg/video_init.mp4; head -c 3 pkg/video_1.m4s"
 a FIFO without a writer as the input | 1 | no moov box | pkg/in.mp4 -o out/out.mp4 | fifo in.mp4
 a FIFO without a writer as the init segment of segments | 1 | video_init.mp4 is not a regular file (a FIFO) | pkg/video_init.mp4 pkg/video_1.m4s -o out/out.mp4 | fifo video_init.mp4
 a FIFO without a writer as a media segment | 1 | video_2.m4s is not a regular file (a FIFO) | pkg/video_init.mp4 pkg/video_1.m4s pkg/video_2.m4s -o out/out.mp4 | fifo video_2.m4s

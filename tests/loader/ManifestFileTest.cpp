@@ -40,7 +40,8 @@ TEST(ManifestFileTest, TheCapItselfIsReadAndOneByteMoreIsRefused) {
             ASSERT_EQ(bytes.size(), c.size);
             EXPECT_EQ(bytes.back(), '>');
         } else {
-            EXPECT_EQ(error, path + " is larger than 16 MiB: not a manifest prplay reads");
+            EXPECT_EQ(error,
+                      path + " is larger than " + std::to_string(kMaxManifestBytes) + " bytes");
         }
     }
     std::remove(path.c_str());

@@ -1,5 +1,7 @@
 #include "ManifestListing.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <set>
 
@@ -17,8 +19,9 @@ namespace {
 // init segment and first media segment, or its one file.
 std::vector<FilePiece> openingPieces(const Representation &representation) {
     const size_t count = std::min<size_t>(representation.pieces.size(), 2);
-    return std::vector<FilePiece>(representation.pieces.begin(),
-                                  representation.pieces.begin() + static_cast<long>(count));
+    return std::vector<FilePiece>(
+        representation.pieces.begin(),
+        representation.pieces.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 RepresentationCheck checkRepresentation(const Representation &representation,

@@ -4,6 +4,8 @@
 // at something else does not hold together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,8 +102,8 @@ TEST(SegmentIndexTest, CountsMediaReferencesThroughNestedIndexes) {
             if (offset > bytes.size() || size > bytes.size() - offset) {
                 return false;
             }
-            std::copy(bytes.begin() + static_cast<long>(offset),
-                      bytes.begin() + static_cast<long>(offset + size), out);
+            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(offset + size), out);
             return true;
         };
         uint64_t count = 99;

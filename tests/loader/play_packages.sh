@@ -240,6 +240,64 @@ no-key        | no licence for key ID $akid             | video |
 ROWS
 echo "packages the plugin cannot play are refused before any output, and --list says why"
 
+# Tracks that take turns in fragments of their own, the video's first one
+# larger than the demuxer reads at once: the audio's first fragment, past
+# it, is judged before any output too. shaka-packager writes a file per
+# track; they are put together here, the audio renumbered as track 2.
+"$ffmpeg" -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 \
+    -f lavfi -i sine=duration=4 -c:v libx264 -preset ultrafast -qp 0 -g 50 -c:a aac -shortest \
+    source-large.mp4
+rm -rf turns && mkdir turns
+"$packager" "in=source-large.mp4,stream=video,init_segment=turns/video_init.mp4,segment_template=turns/video_\$Number\$.m4s,skip_encryption=1" \
+    "in=source-large.mp4,stream=audio,init_segment=turns/audio_init.mp4,segment_template=turns/audio_\$Number\$.m4s,drm_label=AUD" \
+    --enable_raw_key_encryption --protection_systems PlayReady --keys "label=AUD:key_id=$akid:key=$akey" \
+    --iv 00112233445566770000000000000000 --clear_lead 0 --segment_duration 2 >/dev/null 2>&1
+mapfile -t video_chain < <(segments turns video)
+mapfile -t audio_chain < <(segments turns audio)
+python3 - turns/video_init.mp4 turns/audio_init.mp4 turns.mp4 "${video_chain[@]}" -- "${audio_chain[@]}" <<'PY'
+import struct, sys
+def boxes(data, start=0, end=None):
+    end = len(data) if end is None else end
+    while start < end:
+        size, kind = struct.unpack('>I4s', data[start:start + 8])
+        yield kind, data[start:start + size]
+        start += size
+def box(kind, payload):
+    return struct.pack('>I4s', len(payload) + 8, kind) + payload
+def children(whole):
+    return list(boxes(whole, 8))
+def renumbered(whole, at):  # the track ID at byte `at` of the box becomes 2
+    return whole[:at] + struct.pack('>I', 2) + whole[at + 4:]
+def top(path):
+    return dict(boxes(open(path, 'rb').read()))
+def fragments(path, number):
+    parts = b''
+    for kind, whole in boxes(open(path, 'rb').read()):
+        if kind == b'moof' and number == 2:
+            whole = box(b'moof', b''.join(
+                box(b'traf', b''.join(renumbered(b, 12) if k == b'tfhd' else b for k, b in children(part)))
+                if kind2 == b'traf' else part for kind2, part in children(whole)))
+        if kind in (b'moof', b'mdat'):
+            parts += whole
+    return parts
+video_init, audio_init, out = sys.argv[1:4]
+split = sys.argv.index('--')
+video, audio = sys.argv[4:split], sys.argv[split + 1:]
+vmoov, amoov = dict(children(top(video_init)[b'moov'])), children(top(audio_init)[b'moov'])
+atrak = dict(amoov)[b'trak']
+atrak = box(b'trak', b''.join(renumbered(b, 28 if b[8] == 1 else 20) if k == b'tkhd' else b
+                              for k, b in children(atrak)))
+trex = lambda moov: dict(children(moov[b'mvex']))[b'trex']
+mvex = box(b'mvex', trex(vmoov) + renumbered(trex(dict(amoov)), 12))
+pssh = b''.join(b for k, b in amoov if k == b'pssh')
+moov = box(b'moov', vmoov[b'mvhd'] + vmoov[b'trak'] + atrak + mvex + pssh)
+body = b''.join(fragments(v, 1) + fragments(a, 2) for v, a in zip(video, audio))
+open(out, 'wb').write(top(video_init)[b'ftyp'] + moov + body)
+PY
+expect_refusal 4 "track 1 (aac): 16-byte IV with non-zero bytes 8 to 15 (sample 1, at turns.mp4: byte" \
+    missing/refused.mp4 turns.mp4
+echo "a track whose first fragment comes after another track's is judged before any output too"
+
 # --list answers "will this play, and with which key?" before a run.
 listed() {  # listed MANIFEST ID FIELD...: the row of representation ID holds every FIELD
     local row

@@ -58,7 +58,10 @@ rename() {
     [ -n "$at" ] || { echo "$1 has no $2 box"; exit 1; }
     printf '%s' "$4" | dd of="$1" bs=1 seek=$((at + $3)) conv=notrunc status=none
 }
-while read -r layout caption protection outcome; do
+rows=0
+# The table comes on its own descriptor: ffmpeg and prplay keep stdin.
+while read -r -u 3 layout caption protection outcome; do
+    rows=$((rows + 1))
     case $layout in
     progressive) layout_flags=() ;;
     fragmented) layout_flags=(-movflags +frag_keyframe+empty_moov+default_base_moof) ;;
@@ -78,8 +81,10 @@ while read -r layout caption protection outcome; do
         "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" "$file" -o "$output" \
             >stdout.txt 2>stderr.txt || status=$?
         [ "$outcome" = refused ] || break
+        # Where the refusal shows: the schm box, from its header.
+        schm=$(($(grep -obUaP schm "$file" | head -n 1 | cut -d: -f1) - 4))
         if [ "$status" -ne 4 ] || ! grep -qF "encryption scheme cbcs is not played" stderr.txt ||
-            ! grep -qF "its schm box at $file: byte" stderr.txt || [ -e "$output" ] ||
+            ! grep -qF "its schm box at $file: byte $schm)" stderr.txt || [ -e "$output" ] ||
             [ -n "$(find . -maxdepth 1 -name '.out.mp4.*')" ]; then
             echo "$row, -o $output: expected exit 4, the scheme refused at its schm box, and no output; got exit $status:"
             cat stderr.txt
@@ -98,7 +103,7 @@ while read -r layout caption protection outcome; do
         exit 1
     fi
     diff <(packets_of captioned.mp4 0) <(packets_of out.mp4 0)
-done <<'ROWS'
+done 3<<'ROWS'
 progressive c608 clear 1
 progressive c608 cenc  1
 progressive c608 cbcs  refused
@@ -106,7 +111,7 @@ progressive tx3g cenc  2
 fragmented  c608 clear 1
 fragmented  tx3g clear 2
 ROWS
-echo "caption tracks: EIA-608 left out with a warning, tx3g kept, a cbcs copy refused before any output"
+echo "caption tracks, $rows rows: EIA-608 left out with a warning, tx3g kept, a cbcs copy refused before any output"
 
 expect_exit() {
     local expected=$1 text=$2

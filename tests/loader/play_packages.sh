@@ -199,7 +199,9 @@ refusal_reason() {
 # reached), and --list, given the same keys, says no for the same reason.
 # Keys: those given (all, or the video's alone). A 16-byte IV counting on
 # from zero in bytes 8 to 15, as Bento4 writes it, shows from sample 1.
-while IFS='|' read -r name text given options; do
+refused_rows=0
+while IFS='|' read -r -u 3 name text given options; do
+    refused_rows=$((refused_rows + 1))
     name=$(trim "$name") text=$(trim "$text") given=$(trim "$given")
     # shellcheck disable=SC2086 # the packager's options are words
     package "$name" libx264 dash audio --clear_lead 0 $options
@@ -230,7 +232,7 @@ while IFS='|' read -r name text given options; do
     row=$("${prplay[@]}" --list "${with[@]}" "$name/manifest.mpd" | awk '$1 == 0')
     [[ $row == *"no: $reason" ]] ||
         { echo "$name: --list does not say \"no: $reason\": $row"; exit 1; }
-done <<ROWS
+done 3<<ROWS
 scheme-cbcs   | encryption scheme cbcs                  | all   | --protection_scheme cbcs
 scheme-cens   | encryption scheme cens                  | all   | --protection_scheme cens
 scheme-cbc1   | encryption scheme cbc1                  | all   | --protection_scheme cbc1
@@ -238,7 +240,7 @@ iv16          | 16-byte IV with non-zero bytes 8 to 15  | all   | --iv 001122334
 iv16-counting | 16-byte IV with non-zero bytes 8 to 15  | all   | --iv 00112233445566770000000000000000
 no-key        | no licence for key ID $akid             | video |
 ROWS
-echo "packages the plugin cannot play are refused before any output, and --list says why"
+echo "$refused_rows packages the plugin cannot play are refused before any output, and --list says why"
 
 # Tracks that take turns in fragments of their own, the video's first one
 # larger than the demuxer reads at once: the audio's first fragment, past

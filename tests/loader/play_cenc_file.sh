@@ -76,7 +76,7 @@ while read -r -u 3 layout caption protection outcome; do
     # schm: version and flags, then the scheme.
     [ "$protection" = cbcs ] && rename "$file" schm 8 cbcs
     for output in out.mp4 missing/out.mp4; do
-        rm -f out.mp4
+        rm -f out.mp4 .out.mp4.*
         status=0
         "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" "$file" -o "$output" \
             >stdout.txt 2>stderr.txt || status=$?

@@ -66,12 +66,12 @@ void PlaybackReport::record(int track, bool secure, uint32_t bytes, const Sample
         case SampleOutcome::kFailed:
             ++counts.failed;
             ++mStatuses[statusName(outcome.status, bytes)];
-            addProblem(track, index, outcome, failureReason(outcome.status));
+            addProblem(track, index, outcome.where, failureReason(outcome.status));
             return;
         case SampleOutcome::kUndecryptable:
             ++counts.failed;
             ++mStatuses["undecryptable: " + outcome.reason];
-            addProblem(track, index, outcome, outcome.reason);
+            addProblem(track, index, outcome.where, outcome.reason);
             return;
     }
 }
@@ -100,7 +100,7 @@ uint64_t PlaybackReport::recoveries() const {
     return total;
 }
 
-void PlaybackReport::addProblem(int track, uint64_t sample, const SampleOutcome &outcome,
+void PlaybackReport::addProblem(int track, uint64_t sample, const std::string &where,
                                 const std::string &reason) {
     // Tracks interleave: extend the track's own latest run.
     for (auto last = mProblems.rbegin(); last != mProblems.rend(); ++last) {
@@ -113,7 +113,7 @@ void PlaybackReport::addProblem(int track, uint64_t sample, const SampleOutcome 
         }
         break;
     }
-    mProblems.push_back(Problem{track, sample, outcome.where, 1, reason});
+    mProblems.push_back(Problem{track, sample, where, 1, reason});
 }
 
 std::string PlaybackReport::describe(const Problem &problem) {

@@ -28,6 +28,7 @@ extern "C" {
 #include "PlayReadyHeader.h"
 #include "PluginLibrary.h"
 #include "SampleRoad.h"
+#include "TrackVerdict.h"
 #include "content_protection.h"
 #include "trusted_client_control.h"
 
@@ -221,6 +222,13 @@ void playSample(prplay::SampleRoad &road, WatchedPlugin &watched, const AVPacket
 }
 
 void play(prplay::Mp4Input &input, CryptoPlugin &plugin) {
+    // The verdicts prplay gives before it plays (the walk ahead of the
+    // demuxer, too): each refusal says why and where it shows. The samples
+    // then go the road all the same, which stays fuzzed.
+    for (const prplay::TrackVerdict &verdict : prplay::judgeTracks(input, nullptr)) {
+        FUZZ_CHECK(verdict.kind == prplay::TrackVerdict::kPlays || !verdict.reason.empty());
+        FUZZ_CHECK(verdict.kind != prplay::TrackVerdict::kRefused || !verdict.where.empty());
+    }
     WatchedPlugin watched(plugin);
     prplay::SampleRoad road(input, watched);
     PacketPtr packet(av_packet_alloc());

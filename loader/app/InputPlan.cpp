@@ -5,9 +5,7 @@
 
 #include "ExitCodes.h"
 #include "Manifest.h"
-#include "ManifestFile.h"
 #include "NaturalOrder.h"
-#include "RepresentationList.h"
 
 namespace prplay {
 
@@ -81,22 +79,6 @@ int planInputs(const Options &options, std::vector<PlannedStream> *streams,
                    (segments.size() == 1 ? "" : "s");
     streams->push_back(stream);
     return kExitOk;
-}
-
-bool listRepresentations(const Options &options, FILE *out, std::string *error) {
-    std::vector<Representation> all;
-    if (!checkRegularFile(options.input, error)) {
-        return false;
-    }
-    if (!isManifest(options.input)) {
-        *error = options.input + " is not a DASH MPD or HLS playlist";
-        return false;
-    }
-    if (!readManifest(options.input, options.period, &all, error)) {
-        return false;
-    }
-    printRepresentations(all, out);
-    return true;
 }
 
 }  // namespace prplay

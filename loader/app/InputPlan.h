@@ -3,7 +3,6 @@
 // the chosen representations of a local DASH or HLS manifest.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,5 @@ struct PlannedStream {
 // the element or file that does not hold together.
 int planInputs(const Options &options, std::vector<PlannedStream> *streams,
                std::vector<std::string> *named, std::string *error);
-
-// listRepresentations prints a manifest's representations. False with
-// *error as planInputs.
-bool listRepresentations(const Options &options, FILE *out, std::string *error);
 
 }  // namespace prplay

@@ -322,6 +322,7 @@ private:
             if (box.type == boxType("schm")) {
                 ByteCursor in = payload(box, &version);
                 protection->scheme = in.u32();
+                protection->schemeOffset = mMovie.offset + box.offset;
                 return in.ok();
             }
             if (box.type != boxType("schi")) {
@@ -333,6 +334,7 @@ private:
                 }
                 ByteCursor in = payload(child, &version);
                 protection->keyed = readKeyFields(in, &protection->key);
+                protection->keyOffset = mMovie.offset + child.offset;
                 return protection->keyed;
             });
         });

@@ -339,6 +339,7 @@ bool Mp4Samples::findMdatAfter(const Mp4Box &moof, const InputPiece &piece, uint
 
 bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
     mFragmented = true;
+    ++mFragments;
     if (box.size > kMaxHeaderBox) {
         mError = where(piece, box.offset) + ": a moof box of " + std::to_string(box.size) +
                  " bytes, more than prplay reads";
@@ -587,13 +588,58 @@ bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, Sam
     return decodeSample(record, mAuxBytes.data(), out, problem);
 }
 
+void Mp4Samples::visitShown(uint32_t trackId, const ShownSample &visit) {
+    TrackState *track = state(trackId);
+    const MovieTrack *movieTrack = mMovie.track(trackId);
+    if (track == nullptr || !track->encrypted || movieTrack == nullptr) {
+        return;
+    }
+    if (track->movieSamples == nullptr) {
+        visitFirstFragment(*track, visit);
+        return;
+    }
+    MovieSamples samples(mMovie, *movieTrack);
+    SampleRecord record;
+    SampleEncryption encryption;
+    std::string problem;
+    while (!samples.done() && samples.next(&record, &problem) &&
+           (record.auxSize == 0 || (inMovie(record) && readAux(record))) &&
+           decodeSample(record, mAuxBytes.data(), &encryption, &problem) &&
+           visit(record.offset, encryption)) {
+    }
+}
+
+// The samples of the track's first fragment: walked to when the demuxer
+// has not read that far, as long as the fragments so far could be the
+// tracks' first ones each.
+void Mp4Samples::visitFirstFragment(TrackState &track, const ShownSample &visit) {
+    while (track.fragmentSamples.empty() && mError.empty() && mWalked < mSize &&
+           mFragments < mMovie.tracks.size()) {
+        walkOne();
+    }
+    SampleEncryption encryption;
+    std::string problem;
+    for (size_t i = 0; i < track.fragmentSamples.size(); ++i) {
+        const SampleRecord &record = track.fragmentSamples[i];
+        if ((i > 0 && record.firstOfFragment) || (record.auxSize != 0 && !readAux(record)) ||
+            !decodeSample(record, mAuxBytes.data(), &encryption, &problem) ||
+            !visit(record.offset, encryption)) {
+            return;
+        }
+    }
+}
+
+bool Mp4Samples::inMovie(const SampleRecord &record) const {
+    const uint64_t movieEnd = mMovie.offset + mMovie.bytes.size();
+    return record.auxOffset >= mMovie.offset && record.auxOffset <= movieEnd &&
+           record.auxSize <= movieEnd - record.auxOffset;
+}
+
 // A sample's auxiliary information, into mAuxBytes: from the movie box
 // held in memory when it lies there, else from the input.
 bool Mp4Samples::readAux(const SampleRecord &record) {
     mAuxBytes.resize(std::max<size_t>(mAuxBytes.size(), record.auxSize));
-    const uint64_t movieEnd = mMovie.offset + mMovie.bytes.size();
-    if (record.auxOffset >= mMovie.offset && record.auxOffset <= movieEnd &&
-        record.auxSize <= movieEnd - record.auxOffset) {
+    if (inMovie(record)) {
         std::memcpy(mAuxBytes.data(), mMovie.bytes.data() + (record.auxOffset - mMovie.offset),
                     record.auxSize);
         return true;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,16 @@ public:
     bool describe(uint32_t trackId, int64_t position, uint32_t size, SampleEncryption *out,
                   std::string *problem);
 
+    // visitShown calls `visit` with the place and encryption of each sample
+    // of track `trackId` that the movie box shows (in its sample tables,
+    // with its encryption information in the box) or, for fragmented
+    // input, that the track's first movie fragment holds, walking the boxes
+    // that far ahead of the demuxer; until `visit` returns false. For the
+    // checks made before anything plays: what does not hold together on
+    // the way is left for the walk and describe to name, as they do.
+    using ShownSample = std::function<bool(uint64_t offset, const SampleEncryption &encryption)>;
+    void visitShown(uint32_t trackId, const ShownSample &visit);
+
     // Where byte `position` of the input lies, as messages name it: the
     // piece, and the byte in it.
     std::string placeOf(int64_t position) const;
@@ -130,6 +141,8 @@ private:
 
     Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout layout);
     bool readAux(const SampleRecord &record);
+    bool inMovie(const SampleRecord &record) const;
+    void visitFirstFragment(TrackState &track, const ShownSample &visit);
     bool walkOne();
     bool walkUntilMovie();
     bool damaged(const InputPiece &piece, uint64_t offset);
@@ -162,6 +175,7 @@ private:
     void patchTypes(const std::vector<uint64_t> &typeFields, std::vector<Patch> *patches) const;
     std::vector<Patch> mPatches;  // in increasing order
     uint64_t mWalked = 0;         // the next top-level box
+    size_t mFragments = 0;        // moof boxes walked
     size_t mPiece = 0;
     // Periods may each encrypt a track or not: every sample is paired.
     bool mPeriods = false;

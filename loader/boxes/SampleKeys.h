@@ -29,6 +29,8 @@ struct ProtectionScheme {
     uint32_t scheme = 0;
     bool keyed = false;  // its scheme information holds a tenc
     KeyInfo key;
+    uint64_t schemeOffset = 0;  // of its schm box in the input, for messages
+    uint64_t keyOffset = 0;     // of its tenc box
 };
 
 // One sample as the boxes place and describe it.

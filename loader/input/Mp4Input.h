@@ -75,6 +75,11 @@ public:
     bool describe(const AVPacket &packet, SampleEncryption *out, std::string *problem);
     // The file's own account of its samples: spans, the declared duration.
     const Mp4Samples &samples() const { return *mSamples; }
+    // The movie box's account of track `track`; null when it has none.
+    const MovieTrack *movieTrack(int track) const;
+    // visitShown gives the samples of track `track` that the movie box or
+    // its first fragment shows: see Mp4Samples::visitShown.
+    void visitShown(int track, const Mp4Samples::ShownSample &visit);
 
 private:
     Mp4Input() = default;

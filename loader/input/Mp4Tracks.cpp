@@ -1,5 +1,6 @@
 // What the demuxer found of an input's tracks: their MIME types and codec
-// names, the pssh data and the key IDs their headers declare.
+// names, the pssh data and the key IDs their headers declare; and what the
+// box reader found of each.
 #include "Mp4Input.h"
 
 extern "C" {
@@ -93,6 +94,14 @@ bool Mp4Input::firstKeyId(Bytes16 *kid) const {
         return true;
     });
     return found;
+}
+
+const MovieTrack *Mp4Input::movieTrack(int track) const {
+    return mSamples->movie().track(static_cast<uint32_t>(mContext->streams[track]->id));
+}
+
+void Mp4Input::visitShown(int track, const Mp4Samples::ShownSample &visit) {
+    mSamples->visitShown(static_cast<uint32_t>(mContext->streams[track]->id), visit);
 }
 
 }  // namespace prplay

@@ -66,12 +66,12 @@ void PlaybackReport::record(int track, bool secure, uint32_t bytes, const Sample
         case SampleOutcome::kFailed:
             ++counts.failed;
             ++mStatuses[statusName(outcome.status, bytes)];
-            addProblem(track, index, failureReason(outcome.status));
+            addProblem(track, index, outcome.where, failureReason(outcome.status));
             return;
         case SampleOutcome::kUndecryptable:
             ++counts.failed;
             ++mStatuses["undecryptable: " + outcome.reason];
-            addProblem(track, index, outcome.reason);
+            addProblem(track, index, outcome.where, outcome.reason);
             return;
     }
 }
@@ -100,7 +100,8 @@ uint64_t PlaybackReport::recoveries() const {
     return total;
 }
 
-void PlaybackReport::addProblem(int track, uint64_t sample, const std::string &reason) {
+void PlaybackReport::addProblem(int track, uint64_t sample, const std::string &where,
+                                const std::string &reason) {
     // Tracks interleave: extend the track's own latest run.
     for (auto last = mProblems.rbegin(); last != mProblems.rend(); ++last) {
         if (last->track != track) {
@@ -112,13 +113,14 @@ void PlaybackReport::addProblem(int track, uint64_t sample, const std::string &r
         }
         break;
     }
-    mProblems.push_back(Problem{track, sample, 1, reason});
+    mProblems.push_back(Problem{track, sample, where, 1, reason});
 }
 
 std::string PlaybackReport::describe(const Problem &problem) {
+    const std::string where = problem.where.empty() ? "" : " (at " + problem.where + ")";
     return "track " + std::to_string(problem.track) + ", sample " +
-           std::to_string(problem.firstSample) + ": " + std::to_string(problem.count) + " sample" +
-           (problem.count == 1 ? "" : "s") + " not decrypted: " + problem.reason;
+           std::to_string(problem.firstSample) + where + ": " + std::to_string(problem.count) +
+           " sample" + (problem.count == 1 ? "" : "s") + " not decrypted: " + problem.reason;
 }
 
 std::string PlaybackReport::firstProblem() const {
@@ -138,6 +140,9 @@ void PlaybackReport::printSummary(FILE *out, double seconds) const {
                  "recovered");
     for (size_t i = 0; i < mTracks.size(); ++i) {
         const TrackCounts &c = mTracks[i];
+        if (c.leftOut) {
+            continue;
+        }
         totalBytes += c.bytes;
         // A protected track's clear samples are its clear lead.
         const uint64_t clearLead = c.protectedTrack ? c.clear : 0;

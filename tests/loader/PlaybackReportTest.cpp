@@ -52,6 +52,31 @@ TEST(PlaybackReportTest, StatusesAreNamedNeverCounted) {
     EXPECT_EQ(statuses.find("4000"), std::string::npos);
 }
 
+// A run of samples that failed for one reason is named by its first
+// sample and where that lies; a new reason starts a new run.
+TEST(PlaybackReportTest, ProblemsNameWhereTheirFirstSampleLies) {
+    PlaybackReport report({Track{0, "video/avc", true, "h264"}});
+    for (const char *where : {"seg_1.m4s: byte 100", "seg_1.m4s: byte 900", "seg_2.m4s: byte 8"}) {
+        SampleOutcome failed = outcome(SampleOutcome::kUndecryptable, 0, "no licence");
+        failed.where = where;
+        report.record(0, true, 800, failed);
+    }
+    SampleOutcome other = outcome(SampleOutcome::kFailed, android::ERROR_DRM_DECRYPT);
+    other.where = "seg_2.m4s: byte 808";
+    report.record(0, true, 800, other);
+    EXPECT_EQ(report.firstProblem(),
+              "track 0, sample 0 (at seg_1.m4s: byte 100): 3 samples not decrypted: no licence");
+    FILE *out = std::tmpfile();
+    report.printProblems(out);
+    std::rewind(out);
+    char line[200] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+    ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+    std::fclose(out);
+    EXPECT_STREQ(line, "prplay: track 0, sample 3 (at seg_2.m4s: byte 808): 1 sample not decrypted: "
+                       "decrypt answered -2005 (0xfffff82b)\n");
+}
+
 TEST(PlaybackReportTest, ProtectedTracksShowTheirClearLeadApart) {
     PlaybackReport report({Track{0, "video/avc", true, "h264"}, Track{1, "audio/mp4a-latm", false, "aac"}});
     for (int i = 0; i < 3; ++i) {

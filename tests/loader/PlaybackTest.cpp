@@ -16,6 +16,7 @@ extern "C" {
 #include "Player.h"
 #include "PluginFixture.h"
 #include "SampleDecryptor.h"
+#include "TrackLayout.h"
 
 namespace testdata {
 namespace {
@@ -111,11 +112,14 @@ TEST_F(PlaybackTest, LostSessionsMidStreamAreRecoveredAndTheStreamIsExact) {
     std::string error;
     auto input = prplay::Mp4Input::open(directory + "cenc.mp4", &error);
     ASSERT_NE(input, nullptr) << error;
-    auto output = prplay::Mp4Output::create(directory + "out.mp4", input->context(), &error);
+    auto layout = prplay::TrackLayout::create({input.get()}, &error);
+    ASSERT_NE(layout, nullptr) << error;
+    auto output = prplay::Mp4Output::create(directory + "out.mp4", layout->context(), &error);
     ASSERT_NE(output, nullptr) << error;
-    prplay::PlaybackReport report(input->tracks());
+    prplay::PlaybackReport report(layout->tracks());
     prplay::ProgressBar progress(stderr, false);
-    prplay::Player player(*input, *output, lossy, {fromHex(kFileKid)}, report, progress);
+    prplay::Player player(*input, *output, lossy, {fromHex(kFileKid)}, report, progress,
+                          layout->places(0));
     ASSERT_TRUE(player.run(&error)) << error;
     ASSERT_TRUE(output->finish(&error)) << error;
 

@@ -160,8 +160,9 @@ expect_exit 0 ""
 written "the mode of a replaced file" "echo old > out.mp4 && chmod 604 out.mp4" out.mp4 out.mp4
 [ "$(stat -c %a out.mp4)" = 604 ] || fail "mode $(stat -c %a out.mp4), was 604"
 
-# failed CASE SETUP OUTPUT EXIT TEXT ARGS...: a run that fails after it has
-# started the output leaves the folder as it was.
+# failed CASE SETUP OUTPUT EXIT TEXT ARGS...: a run that fails, before it
+# starts the output (no licence) or after (a wrong key), leaves the folder
+# as it was.
 failed() {
     start_case "$1"
     eval "$2"

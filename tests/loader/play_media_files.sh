@@ -131,17 +131,22 @@ play_row() {
     done
 }
 
-# refused_row DIR FILE EXIT TEXT KID:KEY...
+# refused_row DIR FILE EXIT TEXT KID:KEY...: the refusal names the file and
+# the byte where it shows, and comes before any output file is created: an
+# output folder that is missing is never reached.
 refused_row() {
     local dir=$1 file=$2 expected=$3 text=$4
     shift 4
-    local args=() status=0
+    local args=() status output
     for k in "$@"; do args+=(--key "$k"); done
-    "${prplay[@]}" --plugin "$plugin" --quiet "${args[@]}" "$file" -o "$dir/out.mp4" \
-        </dev/null >"$dir/prplay.out" 2>"$dir/prplay.err" || status=$?
-    if [ "$status" -ne "$expected" ] || ! grep -qF -- "$text" "$dir/prplay.err"; then
-        problem "expected exit $expected and \"$text\", got exit $status: $(tr '\n' ' ' <"$dir/prplay.err")"
-    fi
+    for output in "$dir/out.mp4" "$dir/missing/out.mp4"; do
+        status=0
+        "${prplay[@]}" --plugin "$plugin" --quiet "${args[@]}" "$file" -o "$output" \
+            </dev/null >"$dir/prplay.out" 2>"$dir/prplay.err" || status=$?
+        if [ "$status" -ne "$expected" ] || ! grep -F -- "$text" "$dir/prplay.err" | grep -qF "$file: byte "; then
+            problem "-o $output: expected exit $expected and \"$text\" naming $file and a byte, got exit $status: $(tr '\n' ' ' <"$dir/prplay.err")"
+        fi
+    done
     [ ! -e "$dir/out.mp4" ] || problem "an output file was written"
     ! compgen -G "$dir/.out.mp4.*" >/dev/null || problem "a temporary output file was left: $(ls -A "$dir")"
 }

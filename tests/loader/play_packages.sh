@@ -38,6 +38,7 @@ played() {
     fi
 }
 
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 # A stream's media segments in play order: by the number in their names.
 segments() { printf '%s\n' "$1/$2_"*.m4s | sort -V; }
 # near A B: A is a number within 0.1 of B.
@@ -202,13 +203,120 @@ expect_refusal() {
         exit 1
     fi
 }
-for scheme in cbcs cens cbc1; do
-    package "scheme-$scheme" libx264 dash audio --protection_scheme "$scheme" --clear_lead 0
-    expect_refusal 4 "encryption scheme $scheme" refused.mp4 "scheme-$scheme/manifest.mpd"
-done
-package iv16 libx264 dash audio --iv 00112233445566778899aabbccddeeff --clear_lead 0
-expect_refusal 4 "16-byte IV with non-zero bytes 8 to 15" refused.mp4 iv16/manifest.mpd
-echo "packages the plugin cannot play are refused"
+# The reason in prplay's refusal of a track ("prplay: track N (codec):
+# REASON (where it shows)"), the first in stderr.txt.
+refusal_reason() {
+    sed -nE 's/^prplay: track [0-9]+ \([^)]*\): (.*) \([^()]*\)$/\1/p' stderr.txt | head -n 1
+}
+
+# Audio packages the plugin cannot play, refused from what their init
+# segment or first fragment declares, however they are given: from the
+# manifest, as the init segment with its segments, joined into one file.
+# The refusal names the file and byte where it shows, comes before any
+# output file is created (an output folder that is missing is never
+# reached), and --list, given the same keys, says no for the same reason.
+# Keys: those given (all, or the video's alone). A 16-byte IV counting on
+# from zero in bytes 8 to 15, as Bento4 writes it, shows from sample 1.
+refused_rows=0
+while IFS='|' read -r -u 3 name text given options; do
+    refused_rows=$((refused_rows + 1))
+    name=$(trim "$name") text=$(trim "$text") given=$(trim "$given")
+    # shellcheck disable=SC2086 # the packager's options are words
+    package "$name" libx264 dash audio --clear_lead 0 $options
+    mapfile -t chain < <(segments "$name" audio)
+    cat "$name/audio_init.mp4" "${chain[@]}" > "$name/joined.mp4"
+    with=("${keys[@]}")
+    [ "$given" = video ] && with=(--key "$vkid:$vkey")
+    for way in manifest segments joined missing-folder; do
+        input=("$name/manifest.mpd") output=refused.mp4
+        case $way in
+        segments) input=("$name/audio_init.mp4" "${chain[@]}") ;;
+        joined) input=("$name/joined.mp4") ;;
+        missing-folder) output=missing/refused.mp4 ;;
+        esac
+        rm -f "$output"
+        status=0
+        "${prplay[@]}" --plugin "$plugin" --quiet "${with[@]}" "${input[@]}" -o "$output" \
+            >/dev/null 2>stderr.txt || status=$?
+        line=$(grep -m 1 '^prplay: track ' stderr.txt || true)
+        if [ "$status" -ne 4 ] || [[ $line != *"$text"* ]] || [[ $line != *"$name/"*": byte "* ]] ||
+            [ -e "$output" ]; then
+            echo "$name, $way: expected exit 4, no $output and a refusal \"$text\" naming a file of $name and its byte"
+            echo "got exit $status and:"; cat stderr.txt
+            exit 1
+        fi
+    done
+    reason=$(refusal_reason)
+    row=$("${prplay[@]}" --list "${with[@]}" "$name/manifest.mpd" | awk '$1 == 0')
+    [[ $row == *"no: $reason" ]] ||
+        { echo "$name: --list does not say \"no: $reason\": $row"; exit 1; }
+done 3<<ROWS
+scheme-cbcs   | encryption scheme cbcs                  | all   | --protection_scheme cbcs
+scheme-cens   | encryption scheme cens                  | all   | --protection_scheme cens
+scheme-cbc1   | encryption scheme cbc1                  | all   | --protection_scheme cbc1
+iv16          | 16-byte IV with non-zero bytes 8 to 15  | all   | --iv 00112233445566778899aabbccddeeff
+iv16-counting | 16-byte IV with non-zero bytes 8 to 15  | all   | --iv 00112233445566770000000000000000
+no-key        | no licence for key ID $akid             | video |
+ROWS
+echo "$refused_rows packages the plugin cannot play are refused before any output, and --list says why"
+
+# Tracks that take turns in fragments of their own, the video's first one
+# larger than the demuxer reads at once: the audio's first fragment, past
+# it, is judged before any output too. shaka-packager writes a file per
+# track; they are put together here, the audio renumbered as track 2.
+"$ffmpeg" -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=4 \
+    -f lavfi -i sine=duration=4 -c:v libx264 -preset ultrafast -qp 0 -g 50 -c:a aac -shortest \
+    source-large.mp4
+rm -rf turns && mkdir turns
+"$packager" "in=source-large.mp4,stream=video,init_segment=turns/video_init.mp4,segment_template=turns/video_\$Number\$.m4s,skip_encryption=1" \
+    "in=source-large.mp4,stream=audio,init_segment=turns/audio_init.mp4,segment_template=turns/audio_\$Number\$.m4s,drm_label=AUD" \
+    --enable_raw_key_encryption --protection_systems PlayReady --keys "label=AUD:key_id=$akid:key=$akey" \
+    --iv 00112233445566770000000000000000 --clear_lead 0 --segment_duration 2 >/dev/null 2>&1
+mapfile -t video_chain < <(segments turns video)
+mapfile -t audio_chain < <(segments turns audio)
+python3 - turns/video_init.mp4 turns/audio_init.mp4 turns.mp4 "${video_chain[@]}" -- "${audio_chain[@]}" <<'PY'
+import struct, sys
+def boxes(data, start=0, end=None):
+    end = len(data) if end is None else end
+    while start < end:
+        size, kind = struct.unpack('>I4s', data[start:start + 8])
+        yield kind, data[start:start + size]
+        start += size
+def box(kind, payload):
+    return struct.pack('>I4s', len(payload) + 8, kind) + payload
+def children(whole):
+    return list(boxes(whole, 8))
+def renumbered(whole, at):  # the track ID at byte `at` of the box becomes 2
+    return whole[:at] + struct.pack('>I', 2) + whole[at + 4:]
+def top(path):
+    return dict(boxes(open(path, 'rb').read()))
+def fragments(path, number):
+    parts = b''
+    for kind, whole in boxes(open(path, 'rb').read()):
+        if kind == b'moof' and number == 2:
+            whole = box(b'moof', b''.join(
+                box(b'traf', b''.join(renumbered(b, 12) if k == b'tfhd' else b for k, b in children(part)))
+                if kind2 == b'traf' else part for kind2, part in children(whole)))
+        if kind in (b'moof', b'mdat'):
+            parts += whole
+    return parts
+video_init, audio_init, out = sys.argv[1:4]
+split = sys.argv.index('--')
+video, audio = sys.argv[4:split], sys.argv[split + 1:]
+vmoov, amoov = dict(children(top(video_init)[b'moov'])), children(top(audio_init)[b'moov'])
+atrak = dict(amoov)[b'trak']
+atrak = box(b'trak', b''.join(renumbered(b, 28 if b[8] == 1 else 20) if k == b'tkhd' else b
+                              for k, b in children(atrak)))
+trex = lambda moov: dict(children(moov[b'mvex']))[b'trex']
+mvex = box(b'mvex', trex(vmoov) + renumbered(trex(dict(amoov)), 12))
+pssh = b''.join(b for k, b in amoov if k == b'pssh')
+moov = box(b'moov', vmoov[b'mvhd'] + vmoov[b'trak'] + atrak + mvex + pssh)
+body = b''.join(fragments(v, 1) + fragments(a, 2) for v, a in zip(video, audio))
+open(out, 'wb').write(top(video_init)[b'ftyp'] + moov + body)
+PY
+expect_refusal 4 "track 1 (aac): 16-byte IV with non-zero bytes 8 to 15 (sample 1, at turns.mp4: byte" \
+    missing/refused.mp4 turns.mp4
+echo "a track whose first fragment comes after another track's is judged before any output too"
 
 # A wrong key for a later crypto period of a rotating package: the decode
 # probe starts again at each change of key, so that period's samples are
@@ -232,13 +340,70 @@ listed() {  # listed MANIFEST ID FIELD...: the row of representation ID holds ev
 listed dash-lead0/manifest.mpd 0 video "$vkid" cenc yes
 listed dash-lead0/manifest.mpd 1 audio "$akid" cenc yes
 listed hls-lead0/video.m3u8 video.m3u8 video "$vkid" manifest yes
-listed scheme-cbcs/manifest.mpd 0 audio "no: cbcs is not played"
+listed scheme-cbcs/manifest.mpd 0 audio "no: encryption scheme cbcs is not played"
 status=0
 "${prplay[@]}" --list dash-lead0/missing.mpd >/dev/null 2>stderr.txt || status=$?
 if [ "$status" -ne 1 ] || ! grep -qF "cannot open dash-lead0/missing.mpd: No such file" stderr.txt; then
     echo "--list of a missing manifest: expected exit 1 and \"cannot open\", got $status:"; cat stderr.txt; exit 1
 fi
 echo "--list names each representation's kind, scheme, key ID and whether it plays"
+
+# A caption track that the MP4 output cannot hold (EIA-608: a tx3g sample
+# entry renamed c608), in a representation of its own beside the package's:
+# --list says so while the others play; played beside the video it is left
+# out with one warning; alone, nothing is left to write.
+rm -rf captions && cp -r dash-lead0 captions
+printf '1\n00:00:00,000 --> 00:00:04,000\nOne\n\n2\n00:00:04,000 --> 00:00:08,000\nTwo\n' > captions/cc.srt
+"$ffmpeg" -v error -y -i captions/cc.srt -c:s mov_text \
+    -movflags +frag_keyframe+empty_moov+default_base_moof captions/cc.mp4
+entry=$(grep -obUaP 'tx3g' captions/cc.mp4 | cut -d: -f1)
+printf 'c608' | dd of=captions/cc.mp4 bs=1 seek="$entry" conv=notrunc status=none
+sed 's|</Period>|<AdaptationSet contentType="text"><Representation id="cc" bandwidth="100"><BaseURL>cc.mp4</BaseURL></Representation></AdaptationSet></Period>|' \
+    dash-lead0/manifest.mpd > captions/manifest.mpd
+listed captions/manifest.mpd cc other "no: the output cannot hold eia_608"
+listed captions/manifest.mpd 0 video yes
+listed captions/manifest.mpd 1 audio yes
+played captions.mp4 "${keys[@]}" --representation 0 --representation cc captions/manifest.mpd
+warning="prplay: warning: track 1 (eia_608): left out: the output cannot hold eia_608"
+if [ "$(grep -c 'warning:' stderr.txt)" -ne 1 ] || ! grep -qxF "$warning" stderr.txt ||
+    ! grep -q '^wrote captions.mp4: 1 track,' stdout.txt; then
+    echo "captions beside the video: expected one warning \"$warning\" and 1 track written, got:"
+    cat stdout.txt stderr.txt
+    exit 1
+fi
+diff <(bytes source-libx264.mp4 v) <(bytes captions.mp4 0)
+expect_refusal 1 "no track to write: the output cannot hold eia_608" refused.mp4 \
+    --representation cc captions/manifest.mpd
+# Beside a cbcs package, the scheme is refused before any output exists.
+rm -rf captions-cbcs && cp -r scheme-cbcs captions-cbcs && cp captions/cc.mp4 captions-cbcs/
+sed 's|</Period>|<AdaptationSet contentType="text"><Representation id="cc" bandwidth="100"><BaseURL>cc.mp4</BaseURL></Representation></AdaptationSet></Period>|' \
+    scheme-cbcs/manifest.mpd > captions-cbcs/manifest.mpd
+expect_refusal 4 "encryption scheme cbcs is not played" missing/refused.mp4 \
+    --representation 0 --representation cc captions-cbcs/manifest.mpd
+grep -qxF "$warning" stderr.txt || { echo "captions beside cbcs: no warning \"$warning\":"; cat stderr.txt; exit 1; }
+echo "a caption track the output cannot hold is left out with a warning, and listed so"
+
+# One file per stream, indexed by a sidx (SegmentBase): --list counts the
+# fragments the index names, and the package plays.
+rm -rf single && mkdir single
+"$packager" "in=source-libx264.mp4,stream=video,output=single/video.mp4,drm_label=VID" \
+    "in=source-libx264.mp4,stream=audio,output=single/audio.mp4,drm_label=AUD" \
+    --enable_raw_key_encryption --protection_systems PlayReady --clear_lead 0 \
+    --keys "label=VID:key_id=$vkid:key=$vkey,label=AUD:key_id=$akid:key=$akey" \
+    --segment_duration "$segment_seconds" --mpd_output single/manifest.mpd >/dev/null 2>&1
+grep -q '<SegmentBase indexRange=' single/manifest.mpd ||
+    { echo "single: the MPD has no SegmentBase with an index"; exit 1; }
+for id in 0 1; do
+    file=$(sed -n 's|.*<BaseURL>\(.*\)</BaseURL>.*|\1|p' single/manifest.mpd | sed -n "$((id + 1))p")
+    fragments=$(grep -obUaP 'moof' "single/$file" | wc -l)
+    counted=$("${prplay[@]}" --list single/manifest.mpd | awk -v id="$id" '$1 == id { print $5 }')
+    [ "$fragments" -ge 10 ] && [ "$counted" = "$fragments" ] ||
+        { echo "single/$file: --list counts \"$counted\" segments, the file has $fragments fragments"; exit 1; }
+done
+played single.mp4 "${keys[@]}" single/manifest.mpd
+diff <(bytes source-libx264.mp4 v) <(bytes single.mp4 0)
+diff <(bytes source-libx264.mp4 a) <(bytes single.mp4 1)
+echo "single-file representations: --list counts their indexed segments, and they play"
 
 # An MPD of two Periods that hold the same package: played as one, the
 # second placed at its start; --period N plays one of them.

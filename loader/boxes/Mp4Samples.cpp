@@ -63,9 +63,13 @@ std::unique_ptr<Mp4Samples> Mp4Samples::open(ReadAt read, std::vector<InputPiece
     }
     if (!samples->walkUntilMovie()) {
         *error = samples->mOwnError ? samples->mError
-                                      : "cannot open " + samples->mPieces.front().name +
-                                            ": not an MP4 file, or damaged before its moov box (" +
-                                            samples->mError + ")";
+                                    : "cannot open " + samples->mPieces.front().name +
+                                          ": not an MP4 file, or damaged before its moov box (" +
+                                          samples->mError + ")";
+        return nullptr;
+    }
+    if (!samples->readLaterMovies()) {
+        *error = samples->mError;
         return nullptr;
     }
     return samples;
@@ -109,8 +113,8 @@ std::string Mp4Samples::where(const InputPiece &piece, uint64_t offset) const {
 // The box at `offset` does not fit `piece`, or is no box: names it, and
 // the box before it, which the damage often is.
 bool Mp4Samples::damaged(const InputPiece &piece, uint64_t offset) {
-    const uint64_t end = mLayout == InputLayout::kStream ? streamEnd(offset)
-                                                          : piece.start + piece.size;
+    const uint64_t end =
+        mLayout == InputLayout::kStream ? streamEnd(offset) : piece.start + piece.size;
     const uint64_t left = end - offset;
     const char *container = mLayout == InputLayout::kSegments ? "segment"
                             : mLayout == InputLayout::kStream ? "stream"
@@ -211,8 +215,8 @@ bool Mp4Samples::walkOne() {
         hideBox(box);
     }
     if (box.type == boxType("moov") && piece.periodStart && piece.start > 0 &&
-        !readPeriodMovie(box, piece)) {
-        return false;
+        !mLaterMovies.empty()) {
+        switchMovie(piece);
     }
     // A media segment never holds a movie box: given after an init
     // segment, this is a whole file of its own.
@@ -261,58 +265,90 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
     return true;
 }
 
-// A later Period's movie: it must hold the tracks of the first, each
-// decoding as there; its encryption and fragment defaults take over.
-bool Mp4Samples::readPeriodMovie(const Mp4Box &box, const InputPiece &piece) {
+// The movies of the later Periods (or of an HLS playlist's later
+// EXT-X-MAPs), read before anything plays: each must hold the tracks of
+// the first, each decoding as there.
+bool Mp4Samples::readLaterMovies() {
+    for (size_t index = 1; index < mPieces.size(); ++index) {
+        const InputPiece &piece = mPieces[index];
+        if (!piece.periodStart) {
+            continue;
+        }
+        Mp4Box box;
+        uint64_t at = piece.start;
+        bool fits = false;
+        while ((fits = readBox(mRead, at, piece.start + piece.size, &box)) &&
+               box.type != boxType("moov")) {
+            at = box.end();
+        }
+        if (!fits && at < piece.start + piece.size) {
+            return damaged(piece, at);
+        }
+        if (!fits) {
+            mError = piece.name + ": no moov box, where the segments after it start anew";
+            return false;
+        }
+        mLaterMovies.emplace_back();
+        if (!readLaterMovie(box, piece, &mLaterMovies.back())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Mp4Samples::readLaterMovie(const Mp4Box &box, const InputPiece &piece, Movie *next) {
     if (box.size > kMaxHeaderBox) {
         mError = where(piece, box.offset) + ": a moov box of " + std::to_string(box.size) +
                  " bytes, more than prplay reads";
         return false;
     }
-    Movie next;
-    next.offset = box.offset;
-    next.bytes.resize(static_cast<size_t>(box.size));
+    next->offset = box.offset;
+    next->bytes.resize(static_cast<size_t>(box.size));
     std::string problem;
-    if (!mRead(box.offset, next.bytes.data(), next.bytes.size()) || !readMovie(&next, &problem)) {
+    if (!mRead(box.offset, next->bytes.data(), next->bytes.size()) || !readMovie(next, &problem)) {
         mError = piece.name + ": " + (problem.empty() ? "cannot read the moov box" : problem);
         return false;
     }
-    std::string differs = next.fragmented ? "" : "its movie is not fragmented";
-    if (differs.empty() && next.tracks.size() != mMovie.tracks.size()) {
-        differs = "it has " + std::to_string(next.tracks.size()) + " tracks, the first " +
+    std::string differs = next->fragmented ? "" : "its movie is not fragmented";
+    if (differs.empty() && next->tracks.size() != mMovie.tracks.size()) {
+        differs = "it has " + std::to_string(next->tracks.size()) + " tracks, the first " +
                   std::to_string(mMovie.tracks.size());
     }
     for (size_t i = 0; differs.empty() && i < mMovie.tracks.size(); ++i) {
         const MovieTrack &first = mMovie.tracks[i];
-        const MovieTrack *track = next.track(first.id);
+        const MovieTrack *track = next->track(first.id);
         if (track == nullptr || track->handler != first.handler) {
             differs =
                 "it has no " + boxTypeName(first.handler) + " track " + std::to_string(first.id);
         } else if (track->signatures != first.signatures) {
             differs = "its track " + std::to_string(first.id) + " is " +
                       (track->signatures.empty() ? "?" : boxTypeName(track->signatures[0].format)) +
-                      " with other codec parameters than the first Period's " +
+                      " with other codec parameters than the first init segment's " +
                       (first.signatures.empty() ? "?" : boxTypeName(first.signatures[0].format));
         }
     }
+    for (const TrackState &track : mTracks) {
+        if (differs.empty() && track.movieSamples != nullptr) {
+            differs = "the first movie holds samples of its own";
+        }
+    }
     if (!differs.empty()) {
-        mError = piece.name +
-                 ": its Period does not continue the first Period's tracks: " + differs +
-                 "; play one Period with --period N";
+        mError = piece.name + ": its tracks do not continue the first init segment's: " + differs;
         return false;
     }
+    return true;
+}
+
+// The walk reached a later Period's movie: its encryption and fragment
+// defaults take over, and each track's next decode time places it.
+void Mp4Samples::switchMovie(const InputPiece &piece) {
+    mMovie = std::move(mLaterMovies.front());
+    mLaterMovies.pop_front();
     for (TrackState &track : mTracks) {
-        if (track.movieSamples != nullptr) {
-            mError = piece.name + ": a later Period after a movie that holds its own samples";
-            return false;
-        }
-        const MovieTrack *described = next.track(track.id);
-        track.encrypted = described->encrypted();
+        track.encrypted = mMovie.track(track.id)->encrypted();
         track.placing = true;
         track.periodSeconds = piece.periodSeconds;
     }
-    mMovie = std::move(next);
-    return true;
 }
 
 // The payload of the mdat a moof's samples lie in: the one that follows it

@@ -148,7 +148,9 @@ private:
     bool damaged(const InputPiece &piece, uint64_t offset);
     uint64_t streamEnd(uint64_t offset) const;
     bool readMovieBox(const Mp4Box &box, const InputPiece &piece);
-    bool readPeriodMovie(const Mp4Box &box, const InputPiece &piece);
+    bool readLaterMovies();
+    bool readLaterMovie(const Mp4Box &box, const InputPiece &piece, Movie *next);
+    void switchMovie(const InputPiece &piece);
     bool placePeriod(TrackState &track, uint64_t first);
     bool shiftDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece,
                          std::vector<Patch> *patches);
@@ -169,6 +171,7 @@ private:
     uint64_t mSize = 0;
     CachedReader mAux;
     Movie mMovie;
+    std::deque<Movie> mLaterMovies;  // of the later Periods, in order, till the walk reaches each
     bool mHasMovie = false;
     bool mFragmented = false;
     std::vector<TrackState> mTracks;

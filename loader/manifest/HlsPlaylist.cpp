@@ -132,8 +132,8 @@ bool byteRange(const std::string &text, uint64_t *next, FilePiece *piece) {
 }
 
 struct MediaContext {
-    std::string root;  // the master playlist's folder
-    std::string path;  // this playlist
+    std::string root;        // the master playlist's folder
+    std::string path;        // this playlist
     uint64_t *segmentsLeft;  // of the cap on all variants and renditions together
 };
 
@@ -194,6 +194,9 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
     std::string range;
     uint64_t next = 0;
     bool mapped = false;
+    FilePiece map;       // the init segment the segments now follow
+    double seconds = 0;  // the segments' EXTINF durations so far
+    double segment = 0;  // the next segment's
     for (std::string line; lines.next(&line);) {
         const std::string where = context.path + " line " + std::to_string(lines.number());
         FilePiece piece;
@@ -202,21 +205,30 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
                 return false;
             }
             // The same init segment again (after a discontinuity, say)
-            // changes nothing; another one is not played.
-            if (mapped) {
-                const FilePiece &first = out->pieces.front();
-                if (piece.path != first.path || piece.offset != first.offset ||
-                    piece.size != first.size) {
-                    *error = where + ": a second EXT-X-MAP, another init segment, is not played";
-                    return false;
-                }
-                continue;
+            // changes nothing; another one starts the segments after it
+            // anew, as a later DASH Period does: its tracks must be the
+            // first's, which the box reader checks.
+            if (!mapped) {
+                mapped = true;
+                map = piece;
+                out->pieces.insert(out->pieces.begin(), piece);
+            } else if (piece.path != map.path || piece.offset != map.offset ||
+                       piece.size != map.size) {
+                map = piece;
+                piece.periodStart = true;
+                piece.periodSeconds = seconds;
+                out->pieces.push_back(piece);
             }
-            mapped = true;
-            out->pieces.insert(out->pieces.begin(), piece);
         } else if (startsWith(line, "#EXT-X-KEY:")) {
             if (!playReadyKey(line, &out->initData)) {
                 *error = where + ": EXT-X-KEY with a PlayReady URI that is not base64";
+                return false;
+            }
+        } else if (startsWith(line, "#EXTINF:")) {
+            const std::string value = line.substr(
+                8, line.find(',') == std::string::npos ? std::string::npos : line.find(',') - 8);
+            if (!readSeconds("EXTINF", value, &segment, error)) {
+                *error = where + ": " + *error;
                 return false;
             }
         } else if (startsWith(line, "#EXT-X-BYTERANGE:")) {
@@ -226,11 +238,14 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
                 return false;
             }
             range.clear();
+            seconds += segment;
+            segment = 0;
             out->pieces.push_back(piece);
         }
     }
     if (!mapped || out->pieces.size() < 2) {
-        *error = context.path + (mapped ? ": no segments" : ": no EXT-X-MAP (only fMP4 segments are played)");
+        *error = context.path +
+                 (mapped ? ": no segments" : ": no EXT-X-MAP (only fMP4 segments are played)");
         return false;
     }
     return true;
@@ -270,7 +285,8 @@ bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
                 continue;
             }
             representation.kind = "audio";
-            if (!addRendition(master, media["URI"], where + " EXT-X-MEDIA", representation, out, error)) {
+            if (!addRendition(master, media["URI"], where + " EXT-X-MEDIA", representation, out,
+                              error)) {
                 return false;
             }
         } else if (startsWith(line, "#EXT-X-STREAM-INF:")) {
@@ -292,7 +308,8 @@ bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
                 return false;
             }
             representation.codecs = variant["CODECS"];
-            if (!addRendition(master, uri, where + " EXT-X-STREAM-INF", representation, out, error)) {
+            if (!addRendition(master, uri, where + " EXT-X-STREAM-INF", representation, out,
+                              error)) {
                 return false;
             }
         }

@@ -83,4 +83,18 @@ bool readDuration(const std::string &what, const std::string &text, double *seco
     return true;
 }
 
+bool readSeconds(const std::string &what, const std::string &text, double *seconds,
+                 std::string *error) {
+    constexpr double kYear = 365.0 * 86400;
+    char *stop = nullptr;
+    const double value = std::strtod(text.c_str(), &stop);
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text[0] == '.' || *stop != '\0' || !(value >= 0 && value <= kYear)) {
+        *error = what + " \"" + text + "\" is not a number of seconds from 0 to a year";
+        return false;
+    }
+    *seconds = value;
+    return true;
+}
+
 }  // namespace prplay

@@ -21,4 +21,9 @@ bool readUnsigned(const std::string &what, const std::string &text, uint64_t min
 bool readDuration(const std::string &what, const std::string &text, double *seconds,
                   std::string *error);
 
+// readSeconds reads `text`, a decimal number of seconds as an HLS
+// playlist writes one (EXTINF: 6, 5.005), from 0 to a year.
+bool readSeconds(const std::string &what, const std::string &text, double *seconds,
+                 std::string *error);
+
 }  // namespace prplay

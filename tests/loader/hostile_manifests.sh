@@ -435,8 +435,9 @@ a NUL byte in a segment line | 1 | pkg/video.m3u8 line 11: a NUL byte | pkg/mani
 a 14 MB EXT-X-KEY line | 1 | pkg/video.m3u8 line 7: longer than | pkg/manifest.m3u8 -o out/out.mp4 | long_key_line
 the same EXT-X-MAP again | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4"'
 the same EXT-X-MAP again, by another name | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="./video_init.mp4"'
-another EXT-X-MAP | 1 | a second EXT-X-MAP | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="audio_init.mp4"'
-the same EXT-X-MAP file, another byte range | 1 | a second EXT-X-MAP | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4",BYTERANGE="100@0"'
+another EXT-X-MAP, of other tracks | 1 | pkg/audio_init.mp4: its tracks do not continue the first init segment's: | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="audio_init.mp4"'
+another EXT-X-MAP, of the same tracks | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | cp pkg/video_init.mp4 pkg/video_init2.mp4 && map_after_segment 'URI="video_init2.mp4"'
+the same EXT-X-MAP file, another byte range | 1 | pkg/video_init.mp4: the moov box at byte 40 declares | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4",BYTERANGE="100@0"'
 a startNumber of 2^64 | 1 | SegmentTemplate@startNumber "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/startNumber="1"/startNumber="18446744073709551616"/'
 a SegmentTemplate@timescale of 0 | 1 | SegmentTemplate@timescale "0" | pkg/edited.mpd -o out/out.mp4 | edit_mpd 's/timescale="12800"/timescale="0"/'
 a SegmentTemplate@duration of 2^64 | 1 | SegmentTemplate@duration "18446744073709551616" | pkg/edited.mpd -o out/out.mp4 | replace_video_segments '<SegmentTemplate timescale="12800" duration="18446744073709551616" initialization="video_init.mp4" media="video_$Number$.m4s"/>' && sed -i 's/<MPD /&mediaPresentationDuration="PT4S" /' pkg/edited.mpd

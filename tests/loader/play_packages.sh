@@ -467,7 +467,7 @@ first_codecs=$(grep -o 'codecs="[^"]*"' periods/a.mpd)
 expect_refusal 1 "Period 2 does not continue Period 1: its Representation \"0\" (video, " refused.mp4 \
     periods/other-codecs.mpd
 sed "s/codecs=\"[^\"]*\"/$first_codecs/" periods/other-codecs.mpd >periods/other-parameters.mpd
-expect_refusal 1 "c_init.mp4: its Period does not continue the first Period's tracks: its track 1 is avc1 with other codec parameters" \
+expect_refusal 1 "c_init.mp4: its tracks do not continue the first init segment's: its track 1 is avc1 with other codec parameters" \
     refused.mp4 periods/other-parameters.mpd
 echo "a Period that does not continue the first is refused, naming what differs"
 

@@ -329,11 +329,12 @@ Edit piffBesideSenc(size_t wrongIv) {
         size_t nth = 0;
         for (; findBoxChain(file, kFragmentSenc, &chain, nth); ++nth) {
             const Mp4Box senc = chain[2];
-            Mp4Bytes piff(8);
-            piff.insert(piff.end(), std::begin(kPiffSampleEncryption),
-                        std::end(kPiffSampleEncryption));
-            piff.insert(piff.end(), file.begin() + static_cast<std::ptrdiff_t>(senc.payload()),
-                        file.begin() + static_cast<std::ptrdiff_t>(senc.end()));
+            // Its header, its user type, then the senc's payload.
+            Mp4Bytes piff(24 + senc.size - senc.header);
+            std::copy(std::begin(kPiffSampleEncryption), std::end(kPiffSampleEncryption),
+                      piff.begin() + 8);
+            std::copy(file.begin() + static_cast<std::ptrdiff_t>(senc.payload()),
+                      file.begin() + static_cast<std::ptrdiff_t>(senc.end()), piff.begin() + 24);
             writeBig32(piff, 0, static_cast<uint32_t>(piff.size()));
             std::copy_n("uuid", 4, piff.begin() + 4);
             const auto entries = sencEntries(file, senc, tencIvSize(file));

@@ -114,6 +114,17 @@ play_row() {
     "$ffmpeg" -nostdin -v error -i "$dir/out.mp4" -map 0 -c copy -f framemd5 - \
         >"$dir/out.framemd5" 2>"$dir/out.log" ||
         problem "ffmpeg cannot read prplay's output: $(head -n 3 "$dir/out.log" | tr '\n' ' ')"
+    # Through a pipe, read once, it plays to the same packets.
+    status=0
+    # shellcheck disable=SC2002 # a real pipe, which prplay cannot seek in
+    cat "$file" | "${prplay[@]}" --plugin "$plugin" --quiet "${args[@]}" - -o "$dir/piped.mp4" \
+        >/dev/null 2>"$dir/piped.err" || status=$?
+    if [ "$status" -ne 0 ]; then
+        problem "through a pipe, prplay exited with $status: $(tr '\n' ' ' <"$dir/piped.err")"
+    elif ! cmp -s "$dir/out.framemd5" \
+        <("$ffmpeg" -nostdin -v error -i "$dir/piped.mp4" -map 0 -c copy -f framemd5 -); then
+        problem "through a pipe, prplay wrote other packets than from the file"
+    fi
     # ffmpeg's decoders complain about the encrypted bytes: expected.
     framemd5 "$file" "$reading" >"$dir/encrypted.framemd5" 2>"$dir/encrypted.log"
     local i

@@ -182,7 +182,11 @@ mapfile -t second < <(segments rotation-b video)
 played rotation.mp4 --keys-file rotation-keys.txt rotation-a/video_init.mp4 "${first[@]:0:5}" "${second[@]:5}"
 if grep -q 'warning:' stderr.txt; then echo "rotation: expected no warning, got:"; cat stderr.txt; exit 1; fi
 diff <(bytes source-libx264.mp4 v) <(bytes rotation.mp4 0)
-echo "rotating keys from seig sample groups, across two packages: every packet equals the source"
+# The same, through a pipe, read once.
+played rotation-piped.mp4 --keys-file rotation-keys.txt - \
+    < <(cat rotation-a/video_init.mp4 "${first[@]:0:5}" "${second[@]:5}")
+diff <(packets rotation.mp4) <(packets rotation-piped.mp4)
+echo "rotating keys from seig sample groups, across two packages, from segments and a pipe: every packet equals the source"
 
 # The joined 10-segment audio keeps its last packet and edit list: the
 # same as the same segments packaged clear.

@@ -220,6 +220,14 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
                 out->pieces.push_back(piece);
             }
         } else if (startsWith(line, "#EXT-X-KEY:")) {
+            // AES-128 encrypts each segment whole, boxes and all: there is
+            // nothing a crypto plugin decrypts sample by sample.
+            const std::string method = attributes(line)["METHOD"];
+            if (method == "AES-128") {
+                *error = where + ": METHOD=AES-128 encrypts whole segments; prplay plays "
+                                 "segments whose samples are encrypted (SAMPLE-AES-CTR, cenc)";
+                return false;
+            }
             if (!playReadyKey(line, &out->initData)) {
                 *error = where + ": EXT-X-KEY with a PlayReady URI that is not base64";
                 return false;

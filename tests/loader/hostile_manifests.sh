@@ -433,6 +433,7 @@ a Representation BaseURL that is a URL | 1 | Representation "0": BaseURL "http:/
 blank lines after every playlist line, a comment before a variant's URI | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | sed -i G pkg/manifest.m3u8 pkg/video.m3u8 pkg/audio.m3u8 && sed -i '/^#EXT-X-STREAM-INF/a # a comment' pkg/manifest.m3u8
 a NUL byte in a segment line | 1 | pkg/video.m3u8 line 11: a NUL byte | pkg/manifest.m3u8 -o out/out.mp4 | sed -i 's/^video_2.m4s$/&\x00.old/' pkg/video.m3u8
 a 14 MB EXT-X-KEY line | 1 | pkg/video.m3u8 line 7: longer than | pkg/manifest.m3u8 -o out/out.mp4 | long_key_line
+whole segments encrypted (EXT-X-KEY METHOD=AES-128) | 1 | METHOD=AES-128 encrypts whole segments | pkg/manifest.m3u8 -o out/out.mp4 | sed -i '0,/^#EXT-X-KEY:/s//#EXT-X-KEY:METHOD=AES-128,URI="key.bin"\n&/' pkg/video.m3u8
 the same EXT-X-MAP again | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="video_init.mp4"'
 the same EXT-X-MAP again, by another name | 0 | | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="./video_init.mp4"'
 another EXT-X-MAP, of other tracks | 1 | pkg/audio_init.mp4: its tracks do not continue the first init segment's: | pkg/manifest.m3u8 -o out/out.mp4 | map_after_segment 'URI="audio_init.mp4"'

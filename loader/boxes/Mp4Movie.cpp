@@ -9,6 +9,8 @@ namespace prplay {
 
 namespace {
 
+constexpr size_t kMaxTracks = 256;
+
 struct TrackExtends {
     uint32_t description = 1;
     uint32_t duration = 0;
@@ -95,6 +97,14 @@ private:
                 return true;
             }
             case boxType("trak"):
+                // The demuxer keeps a stream and its tables for each: far
+                // more tracks than any file has would only run it out of
+                // memory.
+                if (mMovie.tracks.size() == kMaxTracks) {
+                    mProblem = "the moov box holds more than " + std::to_string(kMaxTracks) +
+                               " trak boxes, more than prplay plays";
+                    return false;
+                }
                 mMovie.tracks.emplace_back();
                 return children(box, [this](const Mp4Box &child) { return trackChild(child); });
             default:

@@ -481,6 +481,20 @@ Edit seigGroups() {
     };
 }
 
+// `count` empty trak boxes at the end of the moov box.
+Edit manyTracks(size_t count) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        Mp4Box moov;
+        if (!findBox(file, {"moov"}, &moov)) return false;
+        Mp4Bytes traks;
+        for (size_t i = 0; i < count; ++i)
+            traks.insert(traks.end(), {0, 0, 0, 8, 't', 'r', 'a', 'k'});
+        if (!insertIntoBox(file, {"moov"}, 0, moov.end(), traks)) return false;
+        moveTableOffsets(file, moov.end(), traks.size());
+        return true;
+    };
+}
+
 // Every stco made a co64, with the offsets it and the other tables hold
 // moved by the bytes its wider entries add.
 Edit wideChunkOffsets() {
@@ -664,6 +678,8 @@ std::vector<Case> cases() {
         // reads each sample 8 bytes late: the size alone would pair them.
         {"a 64-bit moof, fragmented", true, wideBoxes({"moof"}), prplay::kExitFileError,
          "sample 0: the demuxer read "},
+        {"300 trak boxes", false, manyTracks(300), prplay::kExitFileError,
+         "crafted.mp4: the moov box holds more than 256 trak boxes, more than prplay plays"},
         {"stsz sample count past the file's bytes", false,
          setField({"moov", "trak", "mdia", "minf", "stbl", "stsz"}, 8, 0x01000000),
          prplay::kExitFileError, "stsz boxes declare 16777216 samples, more than the file's"},

@@ -63,6 +63,7 @@ struct Placed {
     uint64_t offset;
     uint32_t size;
     uint64_t auxOffset;
+    bool first;  // of its track in the fragment
 };
 
 // Reads `moof`, followed at once by an mdat of `mdatPayload` bytes, and
@@ -79,7 +80,8 @@ std::vector<std::vector<Placed>> placeSamples(const Bytes &moof, const Movie &mo
     for (const TrackFragment &track : fragment.tracks) {
         tracks.emplace_back();
         for (const SampleRecord &record : track.samples) {
-            tracks.back().push_back({record.offset, record.size, record.auxOffset});
+            tracks.back().push_back(
+                {record.offset, record.size, record.auxOffset, record.firstOfFragment});
         }
     }
     return tracks;
@@ -115,6 +117,11 @@ TEST(Mp4FragmentTest, ALaterTrafWithoutABaseFollowsTheDataOfTheOneBefore) {
     EXPECT_EQ(tracks[1][0].offset, size + 38u);
     EXPECT_EQ(tracks[1][0].size, 5u);
     EXPECT_EQ(tracks[1][0].auxOffset, offsetOf(moof, Bytes(8, 2)));
+    // Each track's first sample in the fragment, where the decode check
+    // looks again.
+    EXPECT_TRUE(tracks[0][0].first);
+    EXPECT_FALSE(tracks[0][1].first);
+    EXPECT_TRUE(tracks[1][0].first);
 }
 
 TEST(Mp4FragmentTest, ASaioOffsetPerTrunPlacesEachRunsInformation) {

@@ -1,7 +1,6 @@
 #include "Mp4Samples.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace prplay {
@@ -14,8 +13,6 @@ constexpr uint64_t kMaxHeaderBox = 256u << 20;
 
 // The most of a stream kept before its moov box.
 constexpr uint64_t kMaxStreamHead = 64u << 20;
-
-constexpr uint8_t kFree[4] = {'f', 'r', 'e', 'e'};
 
 bool printable(uint32_t type) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -185,10 +182,7 @@ bool Mp4Samples::walkOne() {
                      " bytes, more than a 32-bit size holds";
             return false;
         }
-        const auto size = static_cast<uint32_t>(box.size);
-        mPatches.push_back({box.offset,
-                            {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
-                             static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)}});
+        mPatches.setWord(box.offset, static_cast<uint32_t>(box.size));
     }
     // A stream is kept from its start until the demuxer reads it: before the
     // moov, a box that runs on past the cap is refused before it is read.
@@ -212,7 +206,7 @@ bool Mp4Samples::walkOne() {
     }
     if (mLaterPeriod && (box.type == boxType("ftyp") || box.type == boxType("moov") ||
                          box.type == boxType("sidx"))) {
-        hideBox(box);
+        mPatches.hide(box.offset + 4);
     }
     if (box.type == boxType("moov") && piece.periodStart && piece.start > 0 &&
         !mLaterMovies.empty()) {
@@ -251,7 +245,9 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
         return false;
     }
     mHasMovie = true;
-    patchTypes(mMovie.hiddenTypes, &mPatches);
+    for (const uint64_t field : mMovie.hiddenTypes) {
+        mPatches.hide(field);
+    }
     for (const MovieTrack &track : mMovie.tracks) {
         TrackState state;
         state.id = track.id;
@@ -309,24 +305,7 @@ bool Mp4Samples::readLaterMovie(const Mp4Box &box, const InputPiece &piece, Movi
         mError = piece.name + ": " + (problem.empty() ? "cannot read the moov box" : problem);
         return false;
     }
-    std::string differs = next->fragmented ? "" : "its movie is not fragmented";
-    if (differs.empty() && next->tracks.size() != mMovie.tracks.size()) {
-        differs = "it has " + std::to_string(next->tracks.size()) + " tracks, the first " +
-                  std::to_string(mMovie.tracks.size());
-    }
-    for (size_t i = 0; differs.empty() && i < mMovie.tracks.size(); ++i) {
-        const MovieTrack &first = mMovie.tracks[i];
-        const MovieTrack *track = next->track(first.id);
-        if (track == nullptr || track->handler != first.handler) {
-            differs =
-                "it has no " + boxTypeName(first.handler) + " track " + std::to_string(first.id);
-        } else if (track->signatures != first.signatures) {
-            differs = "its track " + std::to_string(first.id) + " is " +
-                      (track->signatures.empty() ? "?" : boxTypeName(track->signatures[0].format)) +
-                      " with other codec parameters than the first init segment's " +
-                      (first.signatures.empty() ? "?" : boxTypeName(first.signatures[0].format));
-        }
-    }
+    std::string differs = trackDifference(mMovie, *next);
     for (const TrackState &track : mTracks) {
         if (differs.empty() && track.movieSamples != nullptr) {
             differs = "the first movie holds samples of its own";
@@ -346,8 +325,7 @@ void Mp4Samples::switchMovie(const InputPiece &piece) {
     mLaterMovies.pop_front();
     for (TrackState &track : mTracks) {
         track.encrypted = mMovie.track(track.id)->encrypted();
-        track.placing = true;
-        track.periodSeconds = piece.periodSeconds;
+        track.placement.begin(piece.periodSeconds);
     }
 }
 
@@ -395,9 +373,9 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
         mError = piece.name + ": " + (problem.empty() ? "cannot read the moof box" : problem);
         return false;
     }
-    // This fragment's patches, in order after those of the boxes before it.
-    std::vector<Patch> patches;
-    patchTypes(fragment.hiddenTypes, &patches);
+    for (const uint64_t field : fragment.hiddenTypes) {
+        mPatches.hide(field);
+    }
     const std::string place =
         mLayout == InputLayout::kSegments ? piece.name : where(piece, box.offset);
     for (TrackFragment &part : fragment.tracks) {
@@ -405,7 +383,7 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
         if (track == nullptr) {
             continue;
         }
-        if (!shiftDecodeTime(*track, part, piece, &patches)) {
+        if (!placeDecodeTime(*track, part, piece)) {
             return false;
         }
         track->span.add(part.hasDecodeTime, part.decodeTime, part.duration, part.longest, place);
@@ -418,77 +396,26 @@ bool Mp4Samples::readFragmentBox(const Mp4Box &box, const InputPiece &piece) {
             ++track->laterDisagreements;
         }
     }
-    std::sort(patches.begin(), patches.end(),
-              [](const Patch &a, const Patch &b) { return a.offset < b.offset; });
-    mPatches.insert(mPatches.end(), patches.begin(), patches.end());
     return true;
-}
-
-// The shift that puts a Period's first decode time `first` at its start,
-// or where the track's samples so far end when they run past it (the
-// last audio frame of a Period often does): a track's decode times never
-// go back. In checked arithmetic: the times and the start come from the
-// input.
-bool Mp4Samples::placePeriod(TrackState &track, uint64_t first) {
-    track.placing = false;
-    const double start = track.periodSeconds * mMovie.track(track.id)->timescale;
-    int64_t target = 0;
-    if (!(start > -9e18 && start < 9e18) || track.origin > INT64_MAX || first > INT64_MAX ||
-        __builtin_add_overflow(static_cast<int64_t>(track.origin), std::llround(start), &target)) {
-        return false;
-    }
-    if (!track.span.empty() &&
-        track.span.end() > static_cast<uint64_t>(std::max<int64_t>(target, 0))) {
-        if (track.span.end() > INT64_MAX) {
-            return false;
-        }
-        target = static_cast<int64_t>(track.span.end());
-    }
-    return !__builtin_sub_overflow(target, static_cast<int64_t>(first), &track.shift);
 }
 
 // A later Period's decode times, moved so that its first lies where the
 // Period starts, for the box walk's own account and in what the demuxer
 // reads.
-bool Mp4Samples::shiftDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece,
-                                 std::vector<Patch> *patches) {
+bool Mp4Samples::placeDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece) {
     if (!part.hasDecodeTime) {
         return true;
     }
-    if (!track.hasOrigin) {
-        track.hasOrigin = true;
-        track.origin = part.decodeTime;
-    }
-    if (track.placing && !placePeriod(track, part.decodeTime)) {
-        mError = where(piece, part.decodeTimeField) + ": the decode time " +
-                 std::to_string(part.decodeTime) + " of track " + std::to_string(part.trackId) +
+    const uint64_t read = part.decodeTime;
+    if (!track.placement.place(mMovie.track(track.id)->timescale, track.span, &part.decodeTime) ||
+        (!part.wideDecodeTime && part.decodeTime > UINT32_MAX)) {
+        mError = where(piece, part.decodeTimeField) + ": the decode time " + std::to_string(read) +
+                 " of track " + std::to_string(part.trackId) +
                  " cannot be moved to where its Period starts";
         return false;
     }
-    if (track.shift == 0) {
-        return true;
-    }
-    const uint64_t moved = part.decodeTime + static_cast<uint64_t>(track.shift);
-    const bool backwards =
-        track.shift < 0 && part.decodeTime < uint64_t{0} - static_cast<uint64_t>(track.shift);
-    if (backwards || (!part.wideDecodeTime && moved > UINT32_MAX) ||
-        (track.shift > 0 && moved < part.decodeTime)) {
-        mError = where(piece, part.decodeTimeField) + ": the tfdt of track " +
-                 std::to_string(part.trackId) + " cannot hold its decode time " +
-                 std::to_string(part.decodeTime) + " moved to where its Period starts";
-        return false;
-    }
-    part.decodeTime = moved;
-    const auto word = [&](uint64_t at, uint32_t value) {
-        patches->push_back({at,
-                            {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                             static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}});
-    };
-    if (part.wideDecodeTime) {
-        word(part.decodeTimeField, static_cast<uint32_t>(moved >> 32));
-        word(part.decodeTimeField + 4, static_cast<uint32_t>(moved));
-    } else {
-        word(part.decodeTimeField, static_cast<uint32_t>(moved));
+    if (track.placement.moves()) {
+        mPatches.setDecodeTime(part.decodeTimeField, part.wideDecodeTime, part.decodeTime);
     }
     return true;
 }
@@ -501,28 +428,9 @@ bool Mp4Samples::expose(uint64_t offset, uint8_t *data, size_t size) {
     if (!mError.empty()) {
         return false;
     }
-    // Patches whose four bytes overlap the read.
-    auto patch =
-        std::lower_bound(mPatches.begin(), mPatches.end(), offset > 3 ? offset - 3 : 0,
-                         [](const Patch &candidate, uint64_t at) { return candidate.offset < at; });
-    for (; patch != mPatches.end() && patch->offset < end; ++patch) {
-        for (uint64_t byte = std::max(patch->offset, offset);
-             byte < std::min(patch->offset + 4, end); ++byte) {
-            data[byte - offset] = patch->bytes[byte - patch->offset];
-        }
-    }
+    mPatches.apply(offset, data, size);
     return true;
 }
-
-// The encryption boxes are renamed 'free' for the demuxer.
-void Mp4Samples::patchTypes(const std::vector<uint64_t> &typeFields,
-                            std::vector<Patch> *patches) const {
-    for (const uint64_t field : typeFields) {
-        patches->push_back({field, {kFree[0], kFree[1], kFree[2], kFree[3]}});
-    }
-}
-
-void Mp4Samples::hideBox(const Mp4Box &box) { patchTypes({box.offset + 4}, &mPatches); }
 
 Mp4Samples::TrackState *Mp4Samples::state(uint32_t trackId) {
     for (TrackState &track : mTracks) {

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "CachedReader.h"
+#include "DemuxerPatches.h"
+#include "LaterPeriods.h"
 #include "MovieSamples.h"
 #include "Mp4Boxes.h"
 #include "Mp4Fragment.h"
@@ -108,11 +110,6 @@ public:
     double declaredSeconds() const;
 
 private:
-    // Four bytes the demuxer reads otherwise than the input holds them.
-    struct Patch {
-        uint64_t offset;
-        uint8_t bytes[4];
-    };
     // A queued sample's auxiliary information, which a stream must keep.
     struct AuxNeed {
         uint64_t sample;  // its place in the queue, counted from the first queued
@@ -132,11 +129,7 @@ private:
         uint64_t described = 0;
         std::string disagreement;
         uint64_t laterDisagreements = 0;
-        bool hasOrigin = false;
-        uint64_t origin = 0;       // its first decode time
-        bool placing = false;      // a Period began: its next decode time places it
-        double periodSeconds = 0;  // where that Period starts
-        int64_t shift = 0;         // added to its decode times, in its time scale
+        PeriodPlacement placement;
     };
 
     Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout layout);
@@ -151,10 +144,7 @@ private:
     bool readLaterMovies();
     bool readLaterMovie(const Mp4Box &box, const InputPiece &piece, Movie *next);
     void switchMovie(const InputPiece &piece);
-    bool placePeriod(TrackState &track, uint64_t first);
-    bool shiftDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece,
-                         std::vector<Patch> *patches);
-    void hideBox(const Mp4Box &box);
+    bool placeDecodeTime(TrackState &track, TrackFragment &part, const InputPiece &piece);
     bool readFragmentBox(const Mp4Box &box, const InputPiece &piece);
     bool findMdatAfter(const Mp4Box &moof, const InputPiece &piece, uint64_t *begin, uint64_t *end);
     bool nextRecord(TrackState &track, SampleRecord *record, std::string *problem);
@@ -175,10 +165,9 @@ private:
     bool mHasMovie = false;
     bool mFragmented = false;
     std::vector<TrackState> mTracks;
-    void patchTypes(const std::vector<uint64_t> &typeFields, std::vector<Patch> *patches) const;
-    std::vector<Patch> mPatches;  // in increasing order
-    uint64_t mWalked = 0;         // the next top-level box
-    size_t mFragments = 0;        // moof boxes walked
+    DemuxerPatches mPatches;
+    uint64_t mWalked = 0;   // the next top-level box
+    size_t mFragments = 0;  // moof boxes walked
     size_t mPiece = 0;
     // Periods may each encrypt a track or not: every sample is paired.
     bool mPeriods = false;

@@ -15,7 +15,10 @@
 # runs on the playing thread), the probe's from pairs of runs back to back,
 # prplay playing the MPD and playing it with a preloaded libavcodec
 # stand-in that finds no decoder, so that the probe takes nothing (its
-# output must be the same, which is checked).
+# output must be the same, which is checked). prplay --verify all, which
+# decodes every sample, runs beside it on each input: its own row, its
+# time over the default run's, and over ffmpeg decoding the clear file on
+# one thread (what decoding alone costs; prplay decodes each input on one).
 # The runs are interleaved (every command once per round); prints each
 # command's median wall time and peak memory (GNU time's maximum resident
 # set), then the ratios, and prplay's processor time (user and system) over
@@ -124,6 +127,7 @@ fi
 # an output of its own: replacing a file costs in proportion to its size.
 prplay="$build/loader/prplay --plugin $build/libprcryptoplugin.so --quiet --key $kid:$key"
 remux="ffmpeg -v error -y -i $work/clear.mp4 -c copy"
+decode="ffmpeg -v error -threads 1 -i $work/clear.mp4"
 ffmpeg_decrypt="ffmpeg -v error -y -decryption_key $key"
 shaka_decrypt="--enable_raw_key_decryption --keys key_id=$kid:key=$key"
 declare -A commands
@@ -147,16 +151,22 @@ if $linear; then
 else
     commands=(
         [progressive_prplay]="$prplay $work/protected.mp4 -o $out/out-prplay.mp4"
+        [progressive_verify]="$prplay --verify all $work/protected.mp4 -o $out/out-verify.mp4"
         [progressive_remux]="$remux -map 0 $out/out-remux.mp4"
+        [progressive_decode]="$decode -map 0 -f null -"
         [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
         [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
         [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $out/out-prplay.mp4"
+        [fragmented_verify]="$prplay --verify all $work/fragmented.mp4 -o $out/out-verify.mp4"
         [fragmented_remux]="$remux -map 0:v $out/out-remux.mp4"
+        [fragmented_decode]="$decode -map 0:v -f null -"
         [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
         [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
         [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-manifest.mp4"
         [manifest_noprobe]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-noprobe.mp4"
+        [manifest_verify]="$prplay --verify all --key $akid:$akey $work/dash/manifest.mpd -o $out/out-verify.mp4"
         [manifest_remux]="$remux -map 0 $out/out-remux.mp4"
+        [manifest_decode]="$decode -map 0 -f null -"
         [startup_prplay]="$build/loader/prplay --help"
         [startup_ffmpeg]="ffmpeg -version"
         [startup_shaka]="$shaka --version"
@@ -311,6 +321,7 @@ echo "progressive: $(megabytes "$work/protected.mp4") MB made by ffmpeg (video a
 echo "$runs interleaved runs of each, medians, $(nproc) cores"
 printf '%-36s %28s %28s %28s\n' "wall time, peak memory" "progressive" "fragmented" "manifest"
 for tool in "prplay:prplay (plugin + software client)" "noprobe:prplay without its decode probe" \
+    "verify:prplay --verify all" "decode:ffmpeg decoding the clear file, 1 thread" \
     "remux:plain remux of the clear file" \
     "ffmpeg:ffmpeg -decryption_key -c copy" "shaka:shaka-packager raw-key decryption"; do
     printf '%-36s %8s%s %8s%s %8s%s\n' "${tool#*:}" "" "$(show "progressive_${tool%%:*}")" "" \
@@ -327,6 +338,9 @@ ratios "prplay / plain remux" prplay remux "<= 1.10, 0.80, 0.80"
 ratios "prplay / plain remux, processor time" prplay remux "-" cpu
 ratios "prplay / ffmpeg decrypting" prplay ffmpeg "<= 0.35"
 ratios "prplay / shaka-packager decrypting" prplay shaka "<= 0.30, 0.25, 0.25"
+ratios "prplay --verify all / prplay" verify prplay "-"
+ratios "the same, processor time" verify prplay "-" cpu
+ratios "prplay --verify all / decoding alone" verify decode "-"
 
 # The same with each program's start-up left out, as its run of --help,
 # -version or --version takes it: prplay and ffmpeg load Debian's

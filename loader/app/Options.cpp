@@ -26,7 +26,7 @@ bool priorityFromLetter(const std::string &letter, int *priority) {
 bool takesValue(const std::string &name) {
     return name == "--plugin" || name == "--key" || name == "--keys-file" ||
            name == "--init-data" || name == "--log-level" || name == "-o" || name == "--output" ||
-           name == "--representation" || name == "--period";
+           name == "--representation" || name == "--period" || name == "--verify";
 }
 
 // One option that takes a value.
@@ -53,6 +53,12 @@ bool takeValue(const std::string &name, const std::string &value, Options *out,
             return false;
         }
         out->period = static_cast<unsigned>(period);
+    } else if (name == "--verify") {
+        if (value != "all") {
+            *error = "--verify takes all: not " + value;
+            return false;
+        }
+        out->verifyAll = true;
     } else if (!priorityFromLetter(value, &out->minPriority)) {
         *error = "bad log level: " + value;
         return false;
@@ -124,6 +130,10 @@ const char *usage() {
            "                      bandwidth, codecs, segments, scheme, key ID, IV size\n"
            "                      in bytes, where the init data comes from, and whether\n"
            "                      prplay plays it (with the keys given, if any)\n"
+           "--verify all          decode every sample of every track, and write nothing\n"
+           "                      if one does not decode or a track cannot be decoded;\n"
+           "                      by default the first samples, those after each change\n"
+           "                      of key and the key frames opening each fragment\n"
            "-o OUTPUT.mp4         the decrypted stream, written only when the whole run\n"
            "                      succeeds; never one of the inputs\n"
            "-h, --help            print this usage; --version prints the version\n"

@@ -23,6 +23,7 @@ struct Options {
     std::vector<std::string> representations;  // --representation ID: a manifest's choice
     unsigned period = 0;                 // --period N of a DASH MPD, from 1; 0: its only one
     std::string output;                  // the decrypted MP4
+    bool verifyAll = false;              // --verify all: decode every sample before writing
 };
 
 // parseOptions fills *out from argv. Returns false with a message in

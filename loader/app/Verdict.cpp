@@ -4,9 +4,14 @@
 
 namespace prplay {
 
-void printWritten(const std::string &output, int tracks, double seconds) {
-    std::printf("wrote %s: %d track%s, %.2f s\n", output.c_str(), tracks, tracks == 1 ? "" : "s",
+void printWritten(const std::string &output, int tracks, double seconds,
+                  const std::vector<std::string> &unchecked) {
+    std::printf("wrote %s: %d track%s, %.2f s", output.c_str(), tracks, tracks == 1 ? "" : "s",
                 seconds);
+    for (const std::string &track : unchecked) {
+        std::printf("; %s", track.c_str());
+    }
+    std::printf("\n");
 }
 
 int printNotWritten(int status, const std::string &output, const std::string &reason) {

@@ -649,8 +649,43 @@ struct Case {
     Edit edit;
     int exitStatus;
     const char *message;
-    int placedSample = -1;  // the video sample whose place the message must name
+    int placedSample = -1;   // the video sample whose place the message must name
+    bool clear = false;      // the clear source instead, which ffmpeg made
+    bool verifyAll = false;  // played with --verify all
 };
+
+const std::vector<std::string> kClearVideoEntry = {"moov", "trak", "mdia", "minf",
+                                                   "stbl", "stsd", "avc1"};
+const std::vector<std::string> kClearAudioEntry = {"moov", "trak", "mdia", "minf",
+                                                   "stbl", "stsd", "mp4a"};
+
+// The IVs of the video's samples `samples` changed in the first senc box
+// at `sencPath`: each decrypts to noise under the right key, and every box
+// still holds together.
+Edit wrongIvs(const std::vector<std::string> &sencPath, const std::vector<size_t> &samples) {
+    return [=](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        const auto entries = videoSenc(file, sencPath);
+        const size_t ivSize = tencIvSize(file);
+        for (const size_t sample : samples) {
+            if (sample >= entries.size() || ivSize == 0) return false;
+            // The IV lies before the entry's subsample count.
+            file[entries[sample].countOffset - ivSize] ^= 0x5a;
+        }
+        return true;
+    };
+}
+
+// The avcC box of the clear video declares 31 parameter sets, more than it
+// holds: libavcodec's decoder refuses to open with it, the demuxer and
+// the muxer take it as it is.
+Edit damageAvcC() {
+    return [](Mp4Bytes &file, const std::vector<SamplePlace> &) {
+        Mp4Box avcC;
+        if (!findBox(file, under(kClearVideoEntry, {"avcC"}), &avcC)) return false;
+        file[avcC.payload() + 5] = 0xff;
+        return true;
+    };
+}
 
 std::vector<Case> cases() {
     return {
@@ -709,6 +744,51 @@ std::vector<Case> cases() {
          prplay::kExitFileError, "sample 0: the file gives no IV for it"},
         {"original format flipped", false, setOriginalFormat("hvc1"), prplay::kExitUndecryptable,
          "do not decode"},
+        // Wrong IVs for samples after the first ones, every box consistent:
+        // the default check does not decode them, and says what
+        // --verify all would add; --verify all names the first. The key
+        // decodes the samples around them, so the IVs are blamed.
+        {"senc IVs wrong for samples 10 to 12 mid-fragment, fragmented", true,
+         wrongIvs(kFragmentSenc, {10, 11, 12}), prplay::kExitOk,
+         "of 100 samples, at 3 of 3 fragment openings; --verify all decodes every sample"},
+        {"senc IVs wrong for samples 10 to 12 mid-fragment, fragmented, --verify all", true,
+         wrongIvs(kFragmentSenc, {10, 11, 12}), prplay::kExitUndecryptable,
+         ", sample 10); the key for key ID a7e61c373e219033c21091fa607bf3b8 decodes other samples, "
+         "so their IVs",
+         10, false, true},
+        {"senc IVs wrong for samples 10 to 12, --verify all", false,
+         wrongIvs(kProgressiveSenc, {10, 11, 12}), prplay::kExitUndecryptable,
+         ", sample 10); the key for key ID a7e61c373e219033c21091fa607bf3b8 decodes other samples, "
+         "so their IVs",
+         10, false, true},
+        // A wrong IV on a first sample, where the key decodes others.
+        {"senc IV wrong for sample 0, fragmented", true, wrongIvs(kFragmentSenc, {0}),
+         prplay::kExitUndecryptable,
+         ", sample 0); the key for key ID a7e61c373e219033c21091fa607bf3b8 decodes other samples, "
+         "so their IVs",
+         0},
+        {"senc IV wrong for sample 0", false, wrongIvs(kProgressiveSenc, {0}),
+         prplay::kExitUndecryptable,
+         ", sample 0); the key for key ID a7e61c373e219033c21091fa607bf3b8 decodes other samples, "
+         "so their IVs",
+         0},
+        // Tracks no decoder here decodes: named in the summary and the
+        // verdict line, and refused by --verify all.
+        {"the audio sample entry renamed mhm1, clear", false,
+         renameBoxes({{under(kClearAudioEntry, {"esds"}), "mhaC"}, {kClearAudioEntry, "mhm1"}}),
+         prplay::kExitOk, "; track 1 (mpegh_3d_audio) not checked: no decoder for mhm1\n", -1,
+         true},
+        {"the audio sample entry renamed mhm1, clear, --verify all", false,
+         renameBoxes({{under(kClearAudioEntry, {"esds"}), "mhaC"}, {kClearAudioEntry, "mhm1"}}),
+         prplay::kExitUndecryptable,
+         "not written (exit 4): track 1 (mpegh_3d_audio) not checked: no decoder for mhm1", -1,
+         true, true},
+        {"the video avcC damaged, clear", false, damageAvcC(), prplay::kExitOk,
+         "\ntrack 0 (h264) not checked: its decoder would not open\n", -1, true},
+        {"the video avcC damaged, clear, --verify all", false, damageAvcC(),
+         prplay::kExitUndecryptable,
+         "not written (exit 4): track 0 (h264) not checked: its decoder would not open", -1, true,
+         true},
     };
 }
 
@@ -905,13 +985,14 @@ protected:
     // Plays `input` as prplay does; the exit status, stderr in *text and
     // stdout in *out.
     static int play(const std::string &input, const std::string &output, std::string *text,
-                    std::string *out = nullptr) {
+                    std::string *out = nullptr, bool verifyAll = false, bool quiet = true) {
         swtrusted::reset();
         prplay::Options options;
         options.plugin = PLUGIN_PATH;
         options.input = input;
         options.output = output;
-        options.quiet = true;
+        options.quiet = quiet;
+        options.verifyAll = verifyAll;
         prplay::ContentKey key;
         std::string error;
         EXPECT_TRUE(prplay::parseContentKey(std::string(kKid) + ":" + kKey, &key, &error));
@@ -988,9 +1069,23 @@ TEST_F(CraftedInputTest, ThePackagesPlayReadyHeaderIsBound) {
     EXPECT_EQ(headers, 1);
 }
 
+// Where `text` names byte `pos` of `input`, as "(at FILE: byte N)" or
+// "(the first at FILE: byte N, sample S)".
+bool namesPlace(const std::string &text, const std::string &input, int64_t pos) {
+    const std::string place = "at " + input + ": byte " + std::to_string(pos);
+    for (size_t at = text.find(place); at != std::string::npos; at = text.find(place, at + 1)) {
+        const char after = text[at + place.size()];
+        if (after == ')' || after == ',') return true;
+    }
+    return false;
+}
+
+// The few that play (exit 0) write their output, and say in the summary
+// or the verdict line what the decode check left out.
 TEST_F(CraftedInputTest, EachCraftedFileIsRefusedWithoutOutput) {
     const Mp4Bytes progressive = readBytes(directory + "progressive.mp4");
     const Mp4Bytes fragmented = readBytes(directory + "fragmented.mp4");
+    const Mp4Bytes clear = readBytes(directory + "clear.mp4");
     const auto progressivePlaces = samplePlaces(directory + "progressive.mp4");
     const auto fragmentedPlaces = samplePlaces(directory + "fragmented.mp4");
     for (const Case &c : cases()) {
@@ -998,15 +1093,18 @@ TEST_F(CraftedInputTest, EachCraftedFileIsRefusedWithoutOutput) {
         if (c.fragmented && fragmented.empty()) {
             continue;  // no shaka-packager here
         }
-        Mp4Bytes file = c.fragmented ? fragmented : progressive;
+        Mp4Bytes file = c.clear ? clear : c.fragmented ? fragmented : progressive;
         ASSERT_TRUE(c.edit(file, c.fragmented ? fragmentedPlaces : progressivePlaces))
             << "the file has nothing to edit";
         const std::string input = directory + "crafted.mp4";
         const std::string output = directory + "crafted-out.mp4";
         writeBytes(input, file);
         std::string text;
-        EXPECT_EQ(play(input, output, &text), c.exitStatus) << text;
-        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        std::string out;
+        const bool plays = c.exitStatus == prplay::kExitOk;
+        EXPECT_EQ(play(input, output, &text, &out, c.verifyAll, !plays), c.exitStatus)
+            << text << out;
+        EXPECT_NE((text + out).find(c.message), std::string::npos) << text << out;
         if (c.placedSample >= 0) {
             const auto &places = c.fragmented ? fragmentedPlaces : progressivePlaces;
             int seen = 0;
@@ -1014,11 +1112,9 @@ TEST_F(CraftedInputTest, EachCraftedFileIsRefusedWithoutOutput) {
                 places.begin(), places.end(),
                 [&](const SamplePlace &p) { return p.track == 0 && seen++ == c.placedSample; });
             ASSERT_NE(place, places.end());
-            EXPECT_NE(text.find("(at " + input + ": byte " + std::to_string(place->pos) + ")"),
-                      std::string::npos)
-                << text;
+            EXPECT_TRUE(namesPlace(text, input, place->pos)) << text;
         }
-        EXPECT_NE(access(output.c_str(), F_OK), 0) << "an output was written";
+        EXPECT_EQ(access(output.c_str(), F_OK) == 0, plays) << "written: " << plays;
         std::remove(output.c_str());
     }
 }

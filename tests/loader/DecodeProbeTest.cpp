@@ -1,7 +1,8 @@
 // DecodeProbe on H.264 that ffmpeg makes at test time, in slices: a key
-// frame that opens a fragment with one of its slices missing decodes only
-// with concealment, and so fails the probe, whether the decoder shows its
-// picture at once or holds it back for the frames that would follow.
+// frame that opens a fragment, or with every sample decoded any frame, with
+// one of its slices missing decodes only with concealment, and so fails
+// the probe, whether the decoder shows its picture at once or holds it back
+// for the frames that would follow.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -108,7 +109,7 @@ TEST_P(DecodeProbeTest, AKeyFrameThatDecodesOnlyWithConcealmentFailsItsFragment)
         dropLastSlice(packets[key]);
     }
 
-    DecodeProbe probe(context);
+    DecodeProbe probe(context, false);
     for (size_t i = 0; i < key + 4; ++i) {
         if (i == key) {
             probe.openFragment(0);
@@ -128,7 +129,44 @@ TEST_P(DecodeProbeTest, AKeyFrameThatDecodesOnlyWithConcealmentFailsItsFragment)
     } else {
         EXPECT_EQ(failure, nullptr);
     }
-    EXPECT_EQ(probe.fragmentCoverage(0).probed, 1u);
+    EXPECT_EQ(probe.coverage(0).probedOpenings, 1u);
+}
+
+// A frame between key frames, one of its slices missing: only decoding
+// every sample finds it, and names it, though a reordering decoder gives
+// its picture out after later samples were sent.
+TEST_P(DecodeProbeTest, EverySampleDecodedNamesAFrameBetweenKeyFrames) {
+    const size_t key = keyFrameFrom(kFirstFragmentFrom);
+    const size_t damaged = key + 2;
+    ASSERT_LT(damaged + 4, packets.size());
+    ASSERT_EQ(packets[damaged]->flags & AV_PKT_FLAG_KEY, 0);
+    if (GetParam().damaged) {
+        dropLastSlice(packets[damaged]);
+    }
+    for (const bool everySample : {false, true}) {
+        SCOPED_TRACE(everySample ? "every sample" : "sampled");
+        DecodeProbe probe(context, everySample);
+        for (size_t i = 0; i < packets.size(); ++i) {
+            if (i == key) {
+                probe.openFragment(0);
+            }
+            ProbedSample sample;
+            sample.index = i;
+            probe.feed(*packets[i], sample);
+        }
+        probe.endOfInput();
+        const ProbedSample *failure = probe.failure(0);
+        if (GetParam().damaged && everySample) {
+            ASSERT_NE(failure, nullptr);
+            EXPECT_EQ(failure->index, damaged);
+            EXPECT_EQ(failure->position, packets[damaged]->pos);
+        } else {
+            EXPECT_EQ(failure, nullptr);
+        }
+        const DecodeProbe::Coverage coverage = probe.coverage(0);
+        EXPECT_EQ(coverage.samples, packets.size());
+        EXPECT_EQ(coverage.decoded == coverage.samples, everySample) << coverage.decoded;
+    }
 }
 
 // Reordered: the decoder holds the key frame's picture back until the

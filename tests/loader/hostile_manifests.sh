@@ -360,6 +360,27 @@ long_key_line() {
 # video playlist's second segment.
 map_after_segment() { sed -i "s|^video_2.m4s\$|&\n#EXT-X-MAP:$1|" pkg/video.m3u8; }
 
+# wrong_ivs SEGMENT SAMPLE...: the IVs of those samples in the segment's
+# senc box changed (8 bytes each, as the package has them), every box
+# still holding together.
+wrong_ivs() {
+    python3 - "pkg/$1" "${@:2}" <<'PY'
+import struct, sys
+path, samples = sys.argv[1], [int(s) for s in sys.argv[2:]]
+data = bytearray(open(path, 'rb').read())
+senc = data.index(b'senc') - 4
+flags = struct.unpack('>I', data[senc + 8:senc + 12])[0] & 0xffffff
+entry = senc + 16
+for sample in range(max(samples) + 1):
+    if sample in samples:
+        data[entry] ^= 0x5a
+    entry += 8
+    if flags & 2:
+        entry += 2 + 6 * struct.unpack('>H', data[entry:entry + 2])[0]
+open(path, 'wb').write(data)
+PY
+}
+
 # shellcheck disable=SC2034 # the rows' setups use it
 big=18446744073709551615  # 2^64 - 1: a range end that wraps
 # Each row: name | exit status | text stderr holds | prplay's arguments |
@@ -458,6 +479,7 @@ S@r="-1" before an S without @t | 1 | S@r "-1" is followed by an S without @t | 
 S@r="-1" up to an S@t of 2^64 - 1, after the timeline went back | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="99"/><S t="0" d="1" r="-1"/><S t="18446744073709551615" d="1"/>'
 S@r="-1" up to a Period of three years | 1 | more than 100000 segments | pkg/edited.mpd -o out/out.mp4 | video_timeline '<S t="0" d="12800" r="-1"/>' -e 's/<Period id="0" start="PT0S"/& duration="P1095D"/'
 a SegmentTemplate@duration, the MPD's duration in all its fields | 0 | | pkg/edited.mpd -o out/out.mp4 | replace_video_segments '<SegmentTemplate timescale="12800" duration="12800" initialization="video_init.mp4" media="video_$Number$.m4s" startNumber="1"/>' && sed -i 's/<MPD /&mediaPresentationDuration="P0Y0M0DT0H0M4.000S" /' pkg/edited.mpd
+IVs wrong for samples 10 to 12 of the second video segment, --verify all | 4 | , sample 35); the key for key ID 00112233445566778899aabbccddeeff decodes other samples, so their IVs | --verify all pkg/manifest.mpd -o out/out.mp4 | wrong_ivs video_2.m4s 10 11 12
 ROWS
 }
 

@@ -2,7 +2,8 @@
 # Plays the third-party CENC files of shared/media (other packagers, PIFF
 # boxes, sample groups, a subset of a package's segments) and checks every
 # packet, stream by stream, against ffmpeg's own decryption of the same
-# file; the file the plugin cannot play must be refused. Every row runs,
+# file, and --verify all (every sample decoded) must write the same; the
+# file the plugin cannot play must be refused. Every row runs,
 # each failure says what it got, and a file without a row fails too, so a
 # new file cannot go untested.
 set -uo pipefail
@@ -110,6 +111,12 @@ play_row() {
     if [ "$status" -ne 0 ] || [ ! -f "$dir/out.mp4" ]; then
         problem "prplay exited with $status: $(tr '\n' ' ' <"$dir/prplay.err")"
         return
+    fi
+    # Every sample of it decodes: --verify all writes the same file.
+    "${prplay[@]}" --plugin "$plugin" --quiet --verify all "${args[@]}" "$file" \
+        -o "$dir/verified.mp4" </dev/null >/dev/null 2>"$dir/verified.err" || status=$?
+    if [ "$status" -ne 0 ] || ! cmp -s "$dir/out.mp4" "$dir/verified.mp4"; then
+        problem "--verify all: exit $status, not the same output: $(tr '\n' ' ' <"$dir/verified.err")"
     fi
     "$ffmpeg" -nostdin -v error -i "$dir/out.mp4" -map 0 -c copy -f framemd5 - \
         >"$dir/out.framemd5" 2>"$dir/out.log" ||

@@ -88,13 +88,17 @@ play_case() {
 
 # check_plays NAME CODEC FORMAT STREAMS: the package in NAME, played four
 # ways (manifest, segments, joined, piped), gives the clear source and
-# shaka-packager's decryption.
+# shaka-packager's decryption; --verify all from the manifest writes the
+# same file.
 check_plays() {
     local name=$1 codec=$2 format=$3 streams=$4
     local manifest=$name/manifest.mpd
     [ "$format" = hls ] && manifest=$name/manifest.m3u8
     play "$manifest" -o "$name/from-manifest.mp4"
     check_summary "$name/from-manifest.mp4" "$(wc -w <<<"$streams")"
+    # Every sample decodes: --verify all writes the same file.
+    play --verify all "$manifest" -o "$name/verified.mp4"
+    cmp "$name/from-manifest.mp4" "$name/verified.mp4"
     local track=0
     for s in $streams; do
         local segments=()
@@ -452,6 +456,8 @@ join_periods() {
 join_periods periods/manifest.mpd periods/a.mpd periods/b.mpd
 played periods/out.mp4 --key "$vkid:$vkey" periods/manifest.mpd
 duration=8 check_summary periods/out.mp4 1
+played periods/verified.mp4 --verify all --key "$vkid:$vkey" periods/manifest.mpd
+cmp periods/out.mp4 periods/verified.mp4
 diff <(bytes periods/clear.mp4 0; bytes periods/protected.mp4 0) <(bytes periods/out.mp4 0)
 if grep -q 'warning:' stderr.txt; then echo "clear and protected Periods: expected no warning, got:"; cat stderr.txt; exit 1; fi
 package ad-cues libx264 dash "video audio" --clear_lead 0 --ad_cues 10

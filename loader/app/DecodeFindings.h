@@ -1,0 +1,29 @@
+// DecodeFindings: what the decode probe found of an input's tracks, in the
+// words of the run's messages, summary and verdict line: the samples that
+// did not decode and what that says of the key or the IVs, the tracks it
+// could not decode at all, and how much of each track it decoded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Mp4Input.h"
+#include "PlaybackReport.h"
+#include "Player.h"
+#include "TrackLayout.h"
+
+namespace prplay {
+
+// A message for each track of the input whose samples did not decode; each
+// is counted as failed in the report.
+void checkDecoding(const Mp4Input &input, const Player &player, int firstTrack,
+                   PlaybackReport *report, std::vector<std::string> *messages);
+// "track N (codec) not checked: why" for each track of the input written
+// to the output that the probe could not decode.
+void uncheckedTracks(const Mp4Input &input, const Player &player, const TrackPlaces &places,
+                     std::vector<std::string> *unchecked);
+// A summary line for each track of the input written to the output and
+// decoded: how many of its samples were, and what --verify all would add.
+void printDecodeCoverage(const Mp4Input &input, const Player &player, const TrackPlaces &places);
+
+}  // namespace prplay

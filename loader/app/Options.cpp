@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "android_log.h"
 
@@ -20,6 +21,29 @@ bool priorityFromLetter(const std::string &letter, int *priority) {
         return false;
     }
     *priority = ANDROID_LOG_VERBOSE + static_cast<int>(found - kLetters);
+    return true;
+}
+
+// Each option but these is given once at most.
+bool repeats(const std::string &name) {
+    return name == "--key" || name == "--keys-file" || name == "--representation";
+}
+
+// One name for an option that has two.
+std::string canonicalName(const std::string &name) { return name == "--output" ? "-o" : name; }
+
+// One option that takes no value; false for any other.
+bool takeFlag(const std::string &name, Options *out) {
+    bool *flag = name == "--quiet"           ? &out->quiet
+                 : name == "--progress"      ? &out->progress
+                 : name == "--json"          ? &out->json
+                 : name == "--sort-segments" ? &out->sortSegments
+                 : name == "--list"          ? &out->list
+                                             : nullptr;
+    if (flag == nullptr) {
+        return false;
+    }
+    *flag = true;
     return true;
 }
 
@@ -60,8 +84,30 @@ bool takeValue(const std::string &name, const std::string &value, Options *out,
     return true;
 }
 
+// Standard input is read once: by the input, or by one keys file.
+bool checkStandardInput(const Options &options, std::string *error) {
+    int readers = options.input == "-" ? 1 : 0;
+    for (const std::string &path : options.keysFiles) {
+        readers += path == "-" ? 1 : 0;
+    }
+    if (readers > 1) {
+        *error = options.input == "-" ? "standard input cannot be both the input and --keys-file -"
+                                      : "--keys-file - is given more than once: standard input "
+                                        "reads once";
+        return false;
+    }
+    return true;
+}
+
 // What the options ask for together must make one run.
 bool checkCombination(const Options &options, std::string *error) {
+    if (!checkStandardInput(options, error)) {
+        return false;
+    }
+    if (options.quiet && options.progress) {
+        *error = "--quiet and --progress contradict each other";
+        return false;
+    }
     if (options.list) {
         if (options.input.empty() || !options.output.empty()) {
             *error = "--list takes a manifest and no -o";
@@ -69,12 +115,16 @@ bool checkCombination(const Options &options, std::string *error) {
         }
         return true;
     }
-    if (options.plugin.empty()) {
-        *error = "--plugin is required";
-        return false;
-    }
     if (options.input.empty() != options.output.empty()) {
         *error = options.input.empty() ? "-o needs an input file" : "an input needs -o OUTPUT";
+        return false;
+    }
+    if (options.json && options.input.empty()) {
+        *error = "--json goes with --list or with an input to play";
+        return false;
+    }
+    if (options.json && options.output == "-") {
+        *error = "--json and -o - cannot both have standard output";
         return false;
     }
     return true;
@@ -144,6 +194,7 @@ const char *version() { return "prplay 1.1"; }
 bool parseOptions(int argc, char **argv, Options *out, std::string *error) {
     *out = Options{};
     out->minPriority = ANDROID_LOG_FATAL;  // prplay reports failures itself
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "-h" || name == "--help" || name == "--version") {
@@ -151,11 +202,8 @@ bool parseOptions(int argc, char **argv, Options *out, std::string *error) {
             out->version = name == "--version";
             return true;
         }
-        if (name == "--quiet" || name == "--sort-segments" || name == "--list") {
-            out->quiet |= name == "--quiet";
-            out->sortSegments |= name == "--sort-segments";
-            out->list |= name == "--list";
-        } else if (!takesValue(name)) {
+        const bool flag = takeFlag(name, out);
+        if (!flag && !takesValue(name)) {
             if (name.rfind("-", 0) == 0 && name != "-") {
                 *error = "unknown argument: " + name;
                 return false;
@@ -165,10 +213,20 @@ bool parseOptions(int argc, char **argv, Options *out, std::string *error) {
             } else {
                 out->segments.push_back(name);
             }
-        } else if (i + 1 >= argc) {
+            continue;
+        }
+        if (!repeats(name) && !given.insert(canonicalName(name)).second) {
+            *error = canonicalName(name) + " is given more than once";
+            return false;
+        }
+        if (flag) {
+            continue;
+        }
+        if (i + 1 >= argc) {
             *error = name + " needs a value";
             return false;
-        } else if (!takeValue(name, argv[++i], out, error)) {
+        }
+        if (!takeValue(name, argv[++i], out, error)) {
             return false;
         }
     }

@@ -2,19 +2,50 @@
 
 #include <cstdio>
 
+#include "RemoveOnSignal.h"
+
 namespace prplay {
 
-void printWritten(const std::string &output, int tracks, double seconds) {
-    std::printf("wrote %s: %d track%s, %.2f s\n", output.c_str(), tracks, tracks == 1 ? "" : "s",
-                seconds);
+Verdict::Verdict(const Options &options)
+    : mOutputName(options.output == "-" ? "standard output" : options.output),
+      mStdoutTaken(options.output == "-" || options.json),
+      mInterrupted("prplay: " + mOutputName + " not written (interrupted)\n") {
+    sayOnSignal(mInterrupted.c_str());
 }
 
-int printNotWritten(int status, const std::string &output, const std::string &reason) {
+Verdict::~Verdict() { sayOnSignal(nullptr); }
+
+void Verdict::warn(const std::string &text) {
+    std::fprintf(stderr, "prplay: warning: %s\n", text.c_str());
+    mWarnings.push_back(text);
+}
+
+int Verdict::written(int tracks, double seconds) {
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.2f s", seconds);
+    mWritten = true;
+    mStatus = 0;
+    settle(mStdoutTaken ? stderr : stdout, "wrote " + mOutputName + ": " +
+                                               std::to_string(tracks) +
+                                               (tracks == 1 ? " track, " : " tracks, ") + duration);
+    return mStatus;
+}
+
+int Verdict::notWritten(int status, const std::string &reason, bool started) {
+    mStatus = status;
+    mReason = reason;
+    settle(stderr, "prplay: " + mOutputName + (started ? " cut short" : " not written") +
+                       " (exit " + std::to_string(status) + "): " + reason);
+    return status;
+}
+
+void Verdict::settle(FILE *out, const std::string &line) {
+    // Said once the run has ended: a signal now interrupts nothing.
+    sayOnSignal(nullptr);
+    mLine = line;
     // After the summary table, which goes to standard output.
     std::fflush(stdout);
-    std::fprintf(stderr, "prplay: %s not written (exit %d): %s\n", output.c_str(), status,
-                 reason.c_str());
-    return status;
+    std::fprintf(out, "%s\n", line.c_str());
 }
 
 }  // namespace prplay

@@ -153,6 +153,8 @@ bool Mp4Output::setUp(std::string *error) {
     mContext->flush_packets = 0;
     AVDictionary *options = nullptr;
     if (mFile == nullptr) {
+        // The muxer marks each fragment's end as a point to flush at.
+        mContext->pb->min_packet_size = kIoBufferSize;
         av_dict_set(&options, "movflags", kStreamedFlags, 0);
         av_dict_set(&options, "frag_duration", kStreamedFragmentMicroseconds, 0);
     }

@@ -1,5 +1,6 @@
 #include "RemoveOnSignal.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,9 +25,19 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler"
 bool gInstalled = false;
 struct sigaction gPrevious[std::size(kSignals)];
 
+// A standard error nobody reads (a full pipe) must not hold the ending
+// back: each write waits this long at most for room.
+constexpr int kWriteWaitMilliseconds = 2000;
+
 void writeAll(const char *text) {
     size_t left = std::strlen(text);
     while (left > 0) {
+        struct pollfd out {};
+        out.fd = STDERR_FILENO;
+        out.events = POLLOUT;
+        if (poll(&out, 1, kWriteWaitMilliseconds) != 1 || (out.revents & POLLOUT) == 0) {
+            return;
+        }
         const ssize_t written = write(STDERR_FILENO, text, left);
         if (written <= 0) {
             return;  // nothing more to be done from here
@@ -36,7 +47,7 @@ void writeAll(const char *text) {
     }
 }
 
-// Only async-signal-safe calls: unlink, strlen, write and raise.
+// Only async-signal-safe calls: unlink, strlen, poll, write and raise.
 void removeAndEnd(int signal) {
     const char *path = gPath.load();
     if (path != nullptr) {

@@ -36,12 +36,17 @@ json representationJson(const Representation &representation, const Representati
         {"reason", row.plays.rfind("no: ", 0) == 0 ? json(row.plays.substr(4)) : json(nullptr)},
     };
     switch (row.keyIdPlace) {
-        case RepresentationRow::kTrackKeyId: entry["keyIdFrom"] = "tenc"; break;
-        case RepresentationRow::kSampleGroupKeyId: entry["keyIdFrom"] = "sample group"; break;
+        case RepresentationRow::kTrackKeyId:
+            entry["keyIdFrom"] = "tenc";
+            break;
+        case RepresentationRow::kSampleGroupKeyId:
+            entry["keyIdFrom"] = "sample group";
+            break;
         case RepresentationRow::kFragmentGroupKeyIds:
             entry["keyIdFrom"] = "fragment sample groups";
             break;
-        case RepresentationRow::kNoKeyId: break;
+        case RepresentationRow::kNoKeyId:
+            break;
     }
     if (row.opened && row.scheme != "clear") {
         entry[row.ivSize != 0 ? "ivSize" : "constantIvSize"] =
@@ -83,8 +88,7 @@ std::string listingFailureDocument(const std::string &manifest, const std::strin
     return dump({{"manifest", manifest}, {"error", error}, {"exitCode", status}});
 }
 
-std::string playDocument(const Options &options, const Verdict &verdict,
-                         const PlayRecord &record) {
+std::string playDocument(const Options &options, const Verdict &verdict, const PlayRecord &record) {
     json inputs = json::array();
     inputs.push_back(options.input);
     for (const std::string &segment : options.segments) {

@@ -26,7 +26,6 @@ std::string listingFailureDocument(const std::string &manifest, const std::strin
 // {"input", "output", "tracks": [...], "statuses", "warnings", "written",
 // "verdict", "reason", "exitCode"}; the tracks and statuses are empty when
 // the run ended before playing.
-std::string playDocument(const Options &options, const Verdict &verdict,
-                         const PlayRecord &record);
+std::string playDocument(const Options &options, const Verdict &verdict, const PlayRecord &record);
 
 }  // namespace prplay

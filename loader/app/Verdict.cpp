@@ -25,8 +25,7 @@ int Verdict::written(int tracks, double seconds) {
     std::snprintf(duration, sizeof duration, "%.2f s", seconds);
     mWritten = true;
     mStatus = 0;
-    settle(mStdoutTaken ? stderr : stdout, "wrote " + mOutputName + ": " +
-                                               std::to_string(tracks) +
+    settle(mStdoutTaken ? stderr : stdout, "wrote " + mOutputName + ": " + std::to_string(tracks) +
                                                (tracks == 1 ? " track, " : " tracks, ") + duration);
     return mStatus;
 }

@@ -42,8 +42,8 @@ private:
     void settle(FILE *out, const std::string &line);
 
     std::string mOutputName;
-    bool mStdoutTaken;           // by the MP4 or the JSON document
-    std::string mInterrupted;    // the line a signal ends the run with
+    bool mStdoutTaken;         // by the MP4 or the JSON document
+    std::string mInterrupted;  // the line a signal ends the run with
     std::vector<std::string> mWarnings;
     std::string mLine;
     std::string mReason;

@@ -55,10 +55,14 @@ bool countSegments(const Representation &representation, uint64_t *count) {
 // The key ID column: "?" unread, "-" clear.
 std::string keyIdText(const RepresentationRow &row) {
     switch (row.keyIdPlace) {
-        case RepresentationRow::kTrackKeyId: return row.keyId;
-        case RepresentationRow::kSampleGroupKeyId: return "per group: " + row.keyId;
-        case RepresentationRow::kFragmentGroupKeyIds: return "per fragment group";
-        case RepresentationRow::kNoKeyId: break;
+        case RepresentationRow::kTrackKeyId:
+            return row.keyId;
+        case RepresentationRow::kSampleGroupKeyId:
+            return "per group: " + row.keyId;
+        case RepresentationRow::kFragmentGroupKeyIds:
+            return "per fragment group";
+        case RepresentationRow::kNoKeyId:
+            break;
     }
     return row.opened ? "-" : "?";
 }
@@ -77,7 +81,7 @@ std::string ivText(const RepresentationRow &row) {
 }  // namespace
 
 RepresentationRow representationRow(const Representation &representation,
-                                     const RepresentationCheck &check) {
+                                    const RepresentationCheck &check) {
     RepresentationRow row;
     row.kind = representation.kind;
     row.segmentsCounted = countSegments(representation, &row.segments);

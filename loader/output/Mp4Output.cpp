@@ -31,9 +31,7 @@ std::string errorText(int code) {
     return text;
 }
 
-std::string displayName(const std::string &path) {
-    return path == "-" ? "standard output" : path;
-}
+std::string displayName(const std::string &path) { return path == "-" ? "standard output" : path; }
 
 // libavformat writes the muxed bytes into the pending file; the 64-bit
 // calls keep offsets past 2 GiB right on 32-bit ARM.
@@ -77,8 +75,9 @@ std::unique_ptr<Mp4Output> Mp4Output::create(const std::string &path, AVFormatCo
                                              std::string *error) {
     const bool streamed = path == "-";
     if (streamed && isatty(STDOUT_FILENO) == 1) {
-        *error = "-o - would write binary MP4 on the terminal: send standard output into a pipe "
-                 "or a file";
+        *error =
+            "-o - would write binary MP4 on the terminal: send standard output into a pipe "
+            "or a file";
         return nullptr;
     }
     std::unique_ptr<PendingFile> file;
@@ -95,8 +94,8 @@ std::unique_ptr<Mp4Output> Mp4Output::create(const std::string &path, AVFormatCo
         }
     }
     AVFormatContext *context = nullptr;
-    const int result = avformat_alloc_output_context2(&context, nullptr, "mp4",
-                                                      streamed ? nullptr : path.c_str());
+    const int result =
+        avformat_alloc_output_context2(&context, nullptr, "mp4", streamed ? nullptr : path.c_str());
     if (result < 0) {
         *error = "cannot set up " + displayName(path) + ": " + errorText(result);
         return nullptr;

@@ -184,9 +184,11 @@ const char *usage() {
            "                        MP4 on standard output as it plays (into a pipe or a\n"
            "                        file, not a terminal)\n"
            "  -h, --help            print this usage; --version prints the version\n"
+           "\n"
            "Each option but --key, --keys-file and --representation is given once.\n"
            "Without an input, prplay only opens the plugin and creates one plugin.\n"
            "Samples are numbered from 0 in messages.\n"
+           "\n"
            "Exit codes:\n"
            "  0                     written\n"
            "  1                     an input missing, damaged or not MP4, or the output\n"
@@ -197,9 +199,12 @@ const char *usage() {
            "                        key, a scheme other than cenc)\n"
            "  130, 143              SIGINT, SIGTERM: the run ends by the signal after\n"
            "                        \"prplay: OUT not written (interrupted)\"\n"
+           "\n"
            "Examples:\n"
            "  prplay --list pkg/manifest.mpd\n"
+           "\n"
            "  prplay --key KID1:KEY1 --key KID2:KEY2 pkg/manifest.mpd -o out.mp4\n"
+           "\n"
            "  prplay --keys-file keys.txt pkg/manifest.mpd -o - | ffplay -";
 }
 

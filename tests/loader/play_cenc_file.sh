@@ -136,3 +136,89 @@ expect_exit 1 "cannot" "${prplay[@]}" --plugin "$plugin" --key "$kid:$key" trunc
 [ ! -e cut.mp4 ] || { echo "a truncated input gave an output file"; exit 1; }
 expect_exit 1 "No such file" "${prplay[@]}" --plugin "$plugin" --key "$kid:$key" missing.mp4 -o x.mp4
 echo "failures are reported"
+
+# The command line as a user meets it. Each row: the exit status, a text
+# its output must hold, and the rest of the command line, evaluated here (with
+# its variables, environment and redirections). Every row's stderr holds
+# printable text only (a progress bar's carriage returns aside), and a
+# usage error points at --help without printing it all.
+printf '%s:%s\n' "$kid" "$key" > good.txt
+printf '# a rotation\n%s:%s\n' "$kid" "$wrong" > wrong.txt
+printf '%s\001\002\377:%s\n' "$kid" "$key" > raw.txt
+printf '# too long\n%0300d\n' 0 > long.txt
+printf '%s:%s\n' "$kid" "$wrong" > other.txt
+escape=$'\e[31m'
+rm -f out.mp4 out.mkv OUT.M4V
+command_rows=0
+while IFS='|' read -r -u 3 expected text command; do
+    command_rows=$((command_rows + 1))
+    status=0
+    eval "$command" >stdout.txt 2>stderr.txt || status=$?
+    if [ "$status" -ne "$expected" ] || ! cat stdout.txt stderr.txt | grep -qaF -- "$text"; then
+        echo "expected exit $expected and \"$text\" from: $command"
+        echo "got exit $status and:"; cat -v stdout.txt stderr.txt
+        exit 1
+    fi
+    if tr -d '\r' <stderr.txt | LC_ALL=C grep -q '[^[:print:][:space:]]'; then
+        echo "raw bytes in the messages of: $command"; cat -v stderr.txt; exit 1
+    fi
+    if [ "$expected" -eq 2 ] && ! grep -qx "see prplay --help" stderr.txt &&
+        ! grep -q "not written (exit 2)" stderr.txt; then
+        echo "a usage error without its pointer to --help: $command"; cat stderr.txt; exit 1
+    fi
+    if grep -q '^Options:' stderr.txt; then
+        echo "the whole usage printed for an error: $command"; exit 1
+    fi
+done 3<<'ROWS'
+0|wrote out.mp4|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file - cenc.mp4 -o out.mp4 <good.txt
+0|wrote out.mp4|PRPLAY_KEYS_FILE=good.txt "${prplay[@]}" --plugin "$plugin" --quiet cenc.mp4 -o out.mp4
+1|the keys file (PRPLAY_KEYS_FILE): cannot open missing.txt|PRPLAY_KEYS_FILE=missing.txt "${prplay[@]}" --plugin "$plugin" --quiet cenc.mp4 -o out.mp4
+0|wrote out.mp4|PRPLAY_KEYS_FILE=missing.txt "${prplay[@]}" --plugin "$plugin" --quiet --keys-file good.txt cenc.mp4 -o out.mp4
+0|wrote out.mp4|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file good.txt --key "$kid:$key" cenc.mp4 -o out.mp4
+2|key ID a7e61c373e219033c21091fa607bf3b8 is given two different keys (--key, good.txt:1)|"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$wrong" --keys-file good.txt cenc.mp4 -o out.mp4
+2|is given two different keys (good.txt:1, standard input:1)|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file good.txt --keys-file - cenc.mp4 -o out.mp4 <other.txt
+4|is the key for key ID a7e61c373e219033c21091fa607bf3b8 wrong? Check the key given for it (wrong.txt:2)|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file wrong.txt cenc.mp4 -o out.mp4
+4|Check the key given for it (standard input:1)|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file - cenc.mp4 -o out.mp4 <other.txt
+4|Check the key given for it (--key)|"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$wrong" cenc.mp4 -o out.mp4
+2|raw.txt:1: a key ID must be 32 hex digits, got "a7e61c373e219033c21091fa607bf3b8\x01\x02\xff"|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file raw.txt cenc.mp4 -o out.mp4
+2|long.txt:2: a key must be KID:KEY, got "000000000000000000000000000000000000000000000000"...|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file long.txt cenc.mp4 -o out.mp4
+2|--key: a key must be KID:KEY, got "\x1b[31m"|"${prplay[@]}" --plugin "$plugin" --quiet --key "$escape" cenc.mp4 -o out.mp4
+2|standard input cannot be both the input and --keys-file -|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file - - -o out.mp4 <cenc.mp4
+2|--keys-file - is given more than once|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file - --keys-file - cenc.mp4 -o out.mp4 <good.txt
+2|-o is given more than once|"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4 --output other.mp4
+2|--plugin is given more than once|"${prplay[@]}" --plugin "$plugin" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
+2|--quiet is given more than once|"${prplay[@]}" --plugin "$plugin" --quiet --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
+2|--quiet and --progress contradict each other|"${prplay[@]}" --plugin "$plugin" --quiet --progress --key "$kid:$key" cenc.mp4 -o out.mp4
+2|--json and -o - cannot both have standard output|"${prplay[@]}" --plugin "$plugin" --json --key "$kid:$key" cenc.mp4 -o -
+2|unknown argument: --frobnicate|"${prplay[@]}" --plugin "$plugin" --frobnicate cenc.mp4 -o out.mp4
+0|prplay: warning: -o out.mkv: the output is MP4 whatever its name|"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o out.mkv
+3|no plugin: give --plugin PATH|env -u PRPLAY_PLUGIN "${prplay[@]}" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
+0|wrote out.mp4|PRPLAY_PLUGIN="$plugin" "${prplay[@]}" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
+0|100%  0:0|"${prplay[@]}" --plugin "$plugin" --progress --key "$kid:$key" cenc.mp4 -o out.mp4
+4|prplay: standard output |"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$wrong" cenc.mp4 -o -
+ROWS
+# A name that says MP4 in capitals is no cause for a warning.
+"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o OUT.M4V 2>stderr.txt
+! grep -q warning stderr.txt || { echo "a warning for OUT.M4V:"; cat stderr.txt; exit 1; }
+# The progress bar's last state: done, the time spent, nothing left, its
+# line ended before the verdict.
+"${prplay[@]}" --plugin "$plugin" --progress --key "$kid:$key" cenc.mp4 -o out.mp4 >/dev/null 2>stderr.txt
+tr '\r' '\n' <stderr.txt | tail -n 1 | grep -qE '^\[#{40}\] 100%  [0-9]+:[0-9]{2} elapsed, 0:00 left *$' ||
+    { echo "the progress bar does not end full, with its times, on a line of its own:"; cat -A stderr.txt; exit 1; }
+echo "the command line: $command_rows rows, each with its exit status and message"
+
+# -o - into a pipe: fragmented MP4, packet for packet what ffmpeg's own
+# fragmented MP4 of the clear source into a pipe gives (neither writes an
+# edit list ahead of the samples). On a terminal it is refused.
+"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o - | cat >piped.mp4
+"$ffmpeg" -v error -y -i clear.mp4 -map 0 -c copy -f mp4 -frag_duration 10000000 \
+    -movflags frag_keyframe+empty_moov+default_base_moof - | cat >fragmented.mp4
+grep -qa moof piped.mp4 || { echo "-o - wrote no movie fragments"; exit 1; }
+diff <(packets fragmented.mp4) <(packets piped.mp4)
+status=0
+script -qec "$(printf '%q ' "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o -)" \
+    /dev/null >terminal.txt 2>&1 || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "would write binary MP4 on the terminal" terminal.txt; then
+    echo "-o - on a terminal: expected exit 1 and a refusal, got $status:"; cat terminal.txt; exit 1
+fi
+echo "-o - streams fragmented MP4 into a pipe and is refused on a terminal"

@@ -222,3 +222,42 @@ if [ "$status" -ne 1 ] || ! grep -q "would write binary MP4 on the terminal" ter
     echo "-o - on a terminal: expected exit 1 and a refusal, got $status:"; cat terminal.txt; exit 1
 fi
 echo "-o - streams fragmented MP4 into a pipe and is refused on a terminal"
+
+# --json: one document on stdout, whatever the outcome, parsed here. Each
+# row: the exit status, a Python condition on the document d, and the
+# arguments after the plugin. Every document has the README's keys, its
+# exitCode is the exit status, and every track has the README's keys.
+cat >document_check.py <<'PY'
+import json, sys
+status, expected, condition = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+d = json.load(sys.stdin)
+keys = ["inputs", "output", "played", "tracks", "statuses", "warnings", "written", "verdict",
+        "reason", "exitCode"]
+track_keys = ["track", "codec", "leftOut", "samples", "bytes", "clear", "clearLead", "decrypted",
+              "secure", "normal", "failed", "recovered"]
+assert list(d) == keys, list(d)
+assert all(list(t) == track_keys for t in d["tracks"]), d["tracks"]
+assert status == expected == d["exitCode"], (status, expected, d["exitCode"])
+assert eval(condition), condition
+PY
+json_rows=0
+while IFS='|' read -r -u 3 expected condition command; do
+    json_rows=$((json_rows + 1))
+    status=0
+    eval "\"\${prplay[@]}\" --plugin \"\$plugin\" --json $command" >document.json 2>stderr.txt ||
+        status=$?
+    if ! python3 document_check.py "$status" "$expected" "$condition" <document.json; then
+        echo "--json $command: exit $status, expected $expected; stderr:"; cat stderr.txt
+        echo "document:"; cat document.json
+        exit 1
+    fi
+done 3<<'ROWS'
+0|d["written"] and d["verdict"].startswith("wrote out.mp4: 2 tracks, ") and d["reason"] is None and all(t["decrypted"] == t["samples"] > 0 and t["failed"] == 0 for t in d["tracks"]) and d["statuses"] == {"ok": sum(t["samples"] for t in d["tracks"])}|--key "$kid:$key" cenc.mp4 -o out.mp4
+0|d["tracks"][0]["codec"] in ("h264", "hevc") and d["tracks"][1]["codec"] == "aac" and d["tracks"][0]["secure"] == d["tracks"][0]["samples"] and d["tracks"][1]["normal"] == d["tracks"][1]["samples"]|--quiet --key "$kid:$key" cenc.mp4 -o out.mp4
+0|d["warnings"] == ["-o out.mkv: the output is MP4 whatever its name; its name does not say so (.mp4, .m4v, .m4a or .mov)"]|--key "$kid:$key" cenc.mp4 -o out.mkv
+4|not d["written"] and "(--key)" in d["reason"] and any(t["failed"] == t["samples"] > 0 for t in d["tracks"]) and any(s.startswith("does not decode") for s in d["statuses"])|--key "$kid:$wrong" cenc.mp4 -o out.mp4
+4|d["played"] is False and d["tracks"] == [] and d["reason"].startswith("track 0 (") and "no licence for key ID" in d["reason"]|cenc.mp4 -o out.mp4
+2|d["played"] is False and d["verdict"].startswith("prplay: out.mp4 not written (exit 2): key ID")|--key "$kid:$wrong" --keys-file good.txt cenc.mp4 -o out.mp4
+1|d["inputs"] == ["missing.mp4"] and "No such file" in d["reason"]|--key "$kid:$key" missing.mp4 -o out.mp4
+ROWS
+echo "--json: $json_rows rows, each one document with its keys and outcome"

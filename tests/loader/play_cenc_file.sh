@@ -148,6 +148,7 @@ printf '%s\001\002\377:%s\n' "$kid" "$key" > raw.txt
 printf '# too long\n%0300d\n' 0 > long.txt
 printf '%s:%s\n' "$kid" "$wrong" > other.txt
 escape=$'\e[31m'
+head -c 5000000 /dev/zero > huge.txt
 rm -f out.mp4 out.mkv OUT.M4V
 command_rows=0
 while IFS='|' read -r -u 3 expected text command; do
@@ -183,6 +184,7 @@ done 3<<'ROWS'
 2|raw.txt:1: a key ID must be 32 hex digits, got "a7e61c373e219033c21091fa607bf3b8\x01\x02\xff"|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file raw.txt cenc.mp4 -o out.mp4
 2|long.txt:2: a key must be KID:KEY, got "000000000000000000000000000000000000000000000000"...|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file long.txt cenc.mp4 -o out.mp4
 2|--key: a key must be KID:KEY, got "\x1b[31m"|"${prplay[@]}" --plugin "$plugin" --quiet --key "$escape" cenc.mp4 -o out.mp4
+1|the keys file: standard input holds more than 4194304 bytes|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file - cenc.mp4 -o out.mp4 <huge.txt
 2|standard input cannot be both the input and --keys-file -|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file - - -o out.mp4 <cenc.mp4
 2|--keys-file - is given more than once|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file - --keys-file - cenc.mp4 -o out.mp4 <good.txt
 2|-o is given more than once|"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4 --output other.mp4

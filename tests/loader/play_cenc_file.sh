@@ -172,6 +172,7 @@ while IFS='|' read -r -u 3 expected text command; do
     fi
 done 3<<'ROWS'
 0|wrote out.mp4|"${prplay[@]}" --plugin "$plugin" --quiet --keys-file - cenc.mp4 -o out.mp4 <good.txt
+0|wrote out.mp4|{ printf '# the key follows\n'; sleep 0.3; cat good.txt; } | "${prplay[@]}" --plugin "$plugin" --quiet --keys-file - cenc.mp4 -o out.mp4
 0|wrote out.mp4|PRPLAY_KEYS_FILE=good.txt "${prplay[@]}" --plugin "$plugin" --quiet cenc.mp4 -o out.mp4
 1|the keys file (PRPLAY_KEYS_FILE): cannot open missing.txt|PRPLAY_KEYS_FILE=missing.txt "${prplay[@]}" --plugin "$plugin" --quiet cenc.mp4 -o out.mp4
 0|wrote out.mp4|PRPLAY_KEYS_FILE=missing.txt "${prplay[@]}" --plugin "$plugin" --quiet --keys-file good.txt cenc.mp4 -o out.mp4

@@ -329,7 +329,11 @@ Edit piffBesideSenc(size_t wrongIv) {
         size_t nth = 0;
         for (; findBoxChain(file, kFragmentSenc, &chain, nth); ++nth) {
             const Mp4Box senc = chain[2];
-            Mp4Bytes piff(8);
+            // Room for all of it first: GCC 12 on 32-bit ARM otherwise
+            // reads the 8-byte start as the vector's bound (-Warray-bounds).
+            Mp4Bytes piff;
+            piff.reserve(8 + sizeof kPiffSampleEncryption + (senc.end() - senc.payload()));
+            piff.resize(8);
             piff.insert(piff.end(), std::begin(kPiffSampleEncryption),
                         std::end(kPiffSampleEncryption));
             piff.insert(piff.end(), file.begin() + static_cast<std::ptrdiff_t>(senc.payload()),

@@ -50,23 +50,10 @@ int64_t seekInFile(void *opaque, int64_t offset, int whence) {
     return position < 0 ? AVERROR(errno) : position;
 }
 
-// Standard output takes the bytes as they come, never seeked back.
 int writeToStream(void *opaque, uint8_t *bytes, int size) {
-    auto *streamed = static_cast<Mp4Output::Streamed *>(opaque);
-    const auto total = static_cast<size_t>(size);
-    size_t done = 0;
-    while (done < total) {
-        const ssize_t written = ::write(streamed->fd, bytes + done, total - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return AVERROR(errno);
-        }
-        done += static_cast<size_t>(written);
-        streamed->bytes += static_cast<uint64_t>(written);
-    }
-    return size;
+    const int failure =
+        static_cast<StreamedOutput *>(opaque)->write(bytes, static_cast<size_t>(size));
+    return failure == 0 ? size : AVERROR(failure);
 }
 
 }  // namespace
@@ -100,10 +87,10 @@ std::unique_ptr<Mp4Output> Mp4Output::create(const std::string &path, AVFormatCo
         *error = "cannot set up " + displayName(path) + ": " + errorText(result);
         return nullptr;
     }
-    std::unique_ptr<Mp4Output> output(new Mp4Output(context, input, path, std::move(file)));
-    if (streamed) {
-        output->mStreamed.fd = STDOUT_FILENO;
-    }
+    std::unique_ptr<StreamedOutput> stream =
+        streamed ? std::make_unique<StreamedOutput>(STDOUT_FILENO) : nullptr;
+    std::unique_ptr<Mp4Output> output(
+        new Mp4Output(context, input, path, std::move(file), std::move(stream)));
     if (!output->setUp(error)) {
         return nullptr;
     }
@@ -111,8 +98,12 @@ std::unique_ptr<Mp4Output> Mp4Output::create(const std::string &path, AVFormatCo
 }
 
 Mp4Output::Mp4Output(AVFormatContext *context, AVFormatContext *input, std::string path,
-                     std::unique_ptr<PendingFile> file)
-    : mContext(context), mInput(input), mPath(std::move(path)), mFile(std::move(file)) {}
+                     std::unique_ptr<PendingFile> file, std::unique_ptr<StreamedOutput> streamed)
+    : mContext(context),
+      mInput(input),
+      mPath(std::move(path)),
+      mFile(std::move(file)),
+      mStreamed(std::move(streamed)) {}
 
 Mp4Output::~Mp4Output() {
     closeIo();
@@ -135,10 +126,11 @@ bool Mp4Output::setUp(std::string *error) {
     }
     auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
     if (buffer != nullptr) {
-        mContext->pb = mFile != nullptr ? avio_alloc_context(buffer, kIoBufferSize, 1, mFile.get(),
-                                                             nullptr, writeToFile, seekInFile)
-                                        : avio_alloc_context(buffer, kIoBufferSize, 1, &mStreamed,
-                                                             nullptr, writeToStream, nullptr);
+        mContext->pb = mFile != nullptr
+                           ? avio_alloc_context(buffer, kIoBufferSize, 1, mFile.get(), nullptr,
+                                                writeToFile, seekInFile)
+                           : avio_alloc_context(buffer, kIoBufferSize, 1, mStreamed.get(), nullptr,
+                                                writeToStream, nullptr);
     }
     if (mContext->pb == nullptr) {
         av_free(buffer);
@@ -146,14 +138,10 @@ bool Mp4Output::setUp(std::string *error) {
         return false;
     }
     // The file is renamed into place only when finished: nothing gains from
-    // its bytes reaching the kernel packet by packet. Standard output's
-    // first megabyte waits as well: a run that fails that early sends
-    // nothing.
+    // its bytes reaching the kernel packet by packet.
     mContext->flush_packets = 0;
     AVDictionary *options = nullptr;
     if (mFile == nullptr) {
-        // The muxer marks each fragment's end as a point to flush at.
-        mContext->pb->min_packet_size = kIoBufferSize;
         av_dict_set(&options, "movflags", kStreamedFlags, 0);
         av_dict_set(&options, "frag_duration", kStreamedFragmentMicroseconds, 0);
     }
@@ -196,6 +184,9 @@ bool Mp4Output::finish(std::string *error) {
         avio_flush(mContext->pb);
         result = mContext->pb->error;
     }
+    if (result >= 0 && mStreamed != nullptr) {
+        result = AVERROR(mStreamed->finish());
+    }
     closeIo();
     if (result < 0) {
         *error = "cannot finish " + displayName(mPath) + ": " + errorText(result);
@@ -215,6 +206,8 @@ void Mp4Output::discard() {
     closeIo();
     if (mFile != nullptr) {
         mFile->discard();
+    } else {
+        mStreamed->discard();
     }
 }
 

@@ -5,11 +5,11 @@
 // seeking back: its bytes go out as they come.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "PendingFile.h"
+#include "StreamedOutput.h"
 
 struct AVFormatContext;
 struct AVPacket;
@@ -39,19 +39,14 @@ public:
     int tracks() const;
     // Whether bytes already left for the output's name: only standard
     // output takes them before the run is over.
-    bool started() const { return mStreamed.bytes > 0; }
+    bool started() const { return mStreamed != nullptr && mStreamed->started(); }
     // From the earliest start to the latest end of the packets written.
     double seconds() const { return mEnd > mStart ? mEnd - mStart : 0; }
 
-    // What standard output took so far; the pending file is null then.
-    struct Streamed {
-        int fd = -1;
-        uint64_t bytes = 0;
-    };
-
 private:
+    // One of `file` and `streamed` is null.
     Mp4Output(AVFormatContext *context, AVFormatContext *input, std::string path,
-              std::unique_ptr<PendingFile> file);
+              std::unique_ptr<PendingFile> file, std::unique_ptr<StreamedOutput> streamed);
     bool setUp(std::string *error);
     void closeIo();
 
@@ -59,7 +54,7 @@ private:
     AVFormatContext *mInput;
     std::string mPath;
     std::unique_ptr<PendingFile> mFile;
-    Streamed mStreamed;
+    std::unique_ptr<StreamedOutput> mStreamed;
     double mStart = 0;
     double mEnd = 0;
     bool mWritten = false;

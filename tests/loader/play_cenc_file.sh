@@ -198,11 +198,17 @@ done 3<<'ROWS'
 3|no plugin: give --plugin PATH|env -u PRPLAY_PLUGIN "${prplay[@]}" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
 0|wrote out.mp4|PRPLAY_PLUGIN="$plugin" "${prplay[@]}" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
 0|100%  0:0|"${prplay[@]}" --plugin "$plugin" --progress --key "$kid:$key" cenc.mp4 -o out.mp4
-4|prplay: standard output |"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$wrong" cenc.mp4 -o -
+4|prplay: standard output not written (exit 4)|"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$wrong" cenc.mp4 -o -
 ROWS
 # A name that says MP4 in capitals is no cause for a warning.
 "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o OUT.M4V 2>stderr.txt
 ! grep -q warning stderr.txt || { echo "a warning for OUT.M4V:"; cat stderr.txt; exit 1; }
+# A run that fails within standard output's first megabyte sends nothing.
+status=0
+"${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$wrong" cenc.mp4 -o - >early.mp4 2>/dev/null ||
+    status=$?
+[ "$status" -eq 4 ] && [ ! -s early.mp4 ] ||
+    { echo "a -o - run with a wrong key: exit $status, $(stat -c %s early.mp4) bytes sent"; exit 1; }
 # The progress bar's last state: done, the time spent, nothing left, its
 # line ended before the verdict.
 "${prplay[@]}" --plugin "$plugin" --progress --key "$kid:$key" cenc.mp4 -o out.mp4 >/dev/null 2>stderr.txt

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job on a host: builds the release plugin and the loader, then
 # plays protected media through the plugin as the media framework would.
-# With arguments, they go to the loader, for example (from the repository):
-#   bash scripts/run.sh --plugin build/host-release --key KID:KEY in.mp4 -o out.mp4
+# With arguments, they go to the installed loader, for example:
+#   bash scripts/run.sh --key KID:KEY in.mp4 -o out.mp4
 # Without, it makes a CENC-protected demo file with ffmpeg, plays it and
 # checks every packet against the clear source; then packages the same
 # source as DASH and HLS under two keys (build/demo/pkg), the package the
@@ -13,11 +13,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The build's own lines go to stderr: prplay's output stays alone on
-# stdout, for a caller that keeps it.
+# stdout, for a caller that keeps it. Installed into build/install, prplay
+# finds its plugin there by itself.
 (cd "$root" && cmake --preset host-release >/dev/null &&
-    cmake --build --preset host-release -j "$(nproc)" --target prplay prcryptoplugin >&2)
+    cmake --build --preset host-release -j "$(nproc)" >&2 &&
+    cmake --install build/host-release --prefix build/install >/dev/null)
 
-prplay=$root/build/host-release/loader/prplay
+prplay=$root/build/install/bin/prplay
 if [ $# -gt 0 ]; then
     exec "$prplay" "$@"
 fi
@@ -32,7 +34,7 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=f
 ffmpeg -v error -y -i "$demo/clear.mp4" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
     -encryption_key "$key" -encryption_kid "$kid" "$demo/protected.mp4"
 echo "playing $demo/protected.mp4 (key ID $kid) through the plugin"
-"$prplay" --plugin build/host-release --key "$kid:$key" "$demo/protected.mp4" -o "$demo/decrypted.mp4"
+"$prplay" --key "$kid:$key" "$demo/protected.mp4" -o "$demo/decrypted.mp4"
 
 packets() { ffmpeg -v error -i "$1" -map 0 -c copy -f framemd5 - | grep -v '^#'; }
 if diff -q <(packets "$demo/clear.mp4") <(packets "$demo/decrypted.mp4") >/dev/null; then

@@ -31,7 +31,9 @@ $SUDO apt-get update -qq
 # the Makefile mini-soong writes; python3 runs the check. GNU time gives
 # bench-file.sh peak memory; strace shows the hostile-manifest tests what
 # prplay opened; valgrind (callgrind) counts bench.sh's instructions per
-# sample.
+# sample. nlohmann-json3-dev writes prplay's --json documents: headers
+# only, one architecture-independent package for the host and armhf
+# builds alike; help2man makes prplay's man page from its --help.
 $SUDO apt-get install -y -q --no-install-recommends \
     cmake \
     ninja-build \
@@ -55,6 +57,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libavcodec-dev:armhf \
     libavutil-dev:armhf \
     libxml2-dev:armhf \
+    nlohmann-json3-dev \
     libstdc++6:armhf \
     libavformat-dev \
     libavcodec-dev \
@@ -65,6 +68,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     mini-soong \
     make \
     python3 \
+    help2man \
     strace \
     time \
     valgrind

@@ -42,7 +42,8 @@ std::string why(DecodeProbe::Reach reach, const Mp4Input &input, const Track &tr
 }  // namespace
 
 void checkDecoding(const Mp4Input &input, const Player &player, int firstTrack,
-                   PlaybackReport *report, std::vector<std::string> *messages) {
+                   const std::vector<ContentKey> &keys, PlaybackReport *report,
+                   std::vector<std::string> *messages) {
     for (const Track &track : input.tracks()) {
         const ProbedSample *failure = player.decodeFailure(track.index);
         if (failure == nullptr) {
@@ -68,7 +69,8 @@ void checkDecoding(const Mp4Input &input, const Player &player, int firstTrack,
             report->rejectDecoded(number, true, "wrong key?");
             messages->push_back(name + ": the decrypted samples do not decode" + first +
                                 "; is the key for key ID " + hex16(failure->kid) +
-                                " wrong? Check the --key given for it");
+                                " wrong? Check the key given for it (" +
+                                keySources(keys, failure->kid) + ")");
         }
     }
 }
@@ -84,7 +86,8 @@ void uncheckedTracks(const Mp4Input &input, const Player &player, const TrackPla
     }
 }
 
-void printDecodeCoverage(const Mp4Input &input, const Player &player, const TrackPlaces &places) {
+void printDecodeCoverage(const Mp4Input &input, const Player &player, const TrackPlaces &places,
+                         FILE *out) {
     for (const Track &track : input.tracks()) {
         if (places.streams[track.index] < 0 ||
             player.decodeReach(track.index) != DecodeProbe::Reach::kDecoded) {
@@ -94,8 +97,8 @@ void printDecodeCoverage(const Mp4Input &input, const Player &player, const Trac
         const std::string name = trackName(places.first + track.index, track);
         const auto count = [](uint64_t value) { return static_cast<unsigned long long>(value); };
         if (coverage.decoded == coverage.samples) {
-            std::printf("%s: the decode check decoded all %llu samples\n", name.c_str(),
-                        count(coverage.samples));
+            std::fprintf(out, "%s: the decode check decoded all %llu samples\n", name.c_str(),
+                         count(coverage.samples));
             continue;
         }
         std::string openings;
@@ -106,7 +109,8 @@ void printDecodeCoverage(const Mp4Input &input, const Player &player, const Trac
                 openings += " (it was still decoding earlier ones at the others)";
             }
         }
-        std::printf(
+        std::fprintf(
+            out,
             "%s: the decode check decoded %llu of %llu samples%s; --verify all decodes "
             "every sample\n",
             name.c_str(), count(coverage.decoded), count(coverage.samples), openings.c_str());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "JsonDocuments.h"
 #include "Manifest.h"
 #include "ManifestFile.h"
 #include "Mp4Input.h"
@@ -68,7 +69,11 @@ bool listManifest(const Options &options, const std::vector<ContentKey> &keys, F
         checks.push_back(
             checkRepresentation(representation, options.input, keys.empty() ? nullptr : &given));
     }
-    printRepresentations(all, checks, out);
+    if (options.json) {
+        std::fputs(listingDocument(options.input, all, checks).c_str(), out);
+    } else {
+        printRepresentations(all, checks, out);
+    }
     return true;
 }
 

@@ -12,7 +12,8 @@
 
 namespace prplay {
 
-// False with *error when options.input is no manifest that reads.
+// Prints the rows on `out`, or with --json the listing's document. False
+// with *error when options.input is no manifest that reads.
 bool listManifest(const Options &options, const std::vector<ContentKey> &keys, FILE *out,
                   std::string *error);
 

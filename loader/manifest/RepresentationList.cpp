@@ -26,16 +26,17 @@ bool allZero(const Bytes16 &bytes) {
 }
 
 // The media segments of a representation: those it lists after its init
-// segment, or for a single file, those its segment index names; "?" when
-// that index does not hold together.
-std::string segmentsOf(const Representation &representation) {
+// segment, or for a single file, those its segment index names; false
+// when that index does not hold together.
+bool countSegments(const Representation &representation, uint64_t *count) {
     if (representation.pieces.size() != 1) {
-        return std::to_string(representation.pieces.empty() ? 0 : representation.pieces.size() - 1);
+        *count = representation.pieces.empty() ? 0 : representation.pieces.size() - 1;
+        return true;
     }
     const FilePiece &piece = representation.pieces.front();
     const int fd = open(piece.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return "?";
+        return false;
     }
     const off_t length = lseek(fd, 0, SEEK_END);
     const uint64_t start = piece.offset;
@@ -46,21 +47,49 @@ std::string segmentsOf(const Representation &representation) {
     const ReadAt read = [fd, start](uint64_t offset, uint8_t *out, size_t count) {
         return readFullyAt(fd, start + offset, out, count);
     };
-    uint64_t count = 0;
-    const bool counted = countIndexedSegments(read, size, &count);
+    const bool counted = countIndexedSegments(read, size, count);
     close(fd);
-    return counted ? std::to_string(count) : "?";
+    return counted;
 }
 
-struct Row {
-    std::string kind, segments, scheme, kid, iv, initData, plays;
-};
+// The key ID column: "?" unread, "-" clear.
+std::string keyIdText(const RepresentationRow &row) {
+    switch (row.keyIdPlace) {
+        case RepresentationRow::kTrackKeyId:
+            return row.keyId;
+        case RepresentationRow::kSampleGroupKeyId:
+            return "per group: " + row.keyId;
+        case RepresentationRow::kFragmentGroupKeyIds:
+            return "per fragment group";
+        case RepresentationRow::kNoKeyId:
+            break;
+    }
+    return row.opened ? "-" : "?";
+}
 
-Row rowOf(const Representation &representation, const RepresentationCheck &check) {
-    Row row{representation.kind, segmentsOf(representation), "?", "?", "?", "?", check.plays};
+std::string ivText(const RepresentationRow &row) {
+    if (!row.opened) {
+        return "?";
+    }
+    if (row.scheme == "clear") {
+        return "-";
+    }
+    return row.ivSize != 0 ? std::to_string(row.ivSize)
+                           : "constant " + std::to_string(row.constantIvSize);
+}
+
+}  // namespace
+
+RepresentationRow representationRow(const Representation &representation,
+                                    const RepresentationCheck &check) {
+    RepresentationRow row;
+    row.kind = representation.kind;
+    row.segmentsCounted = countSegments(representation, &row.segments);
+    row.plays = check.plays;
     if (!check.opened) {
         return row;
     }
+    row.opened = true;
     const Movie &movie = check.movie;
     const MovieTrack *track = movie.tracks.empty() ? nullptr : &movie.tracks.front();
     row.kind = kindOf(representation, track);
@@ -71,20 +100,23 @@ Row rowOf(const Representation &representation, const RepresentationCheck &check
         track == nullptr || track->descriptions.empty() ? nullptr : &track->descriptions.front();
     if (protection == nullptr || protection->scheme == 0) {
         row.scheme = "clear";
-        row.kid = row.iv = "-";
         return row;
     }
     row.scheme = boxTypeName(protection->scheme);
     const KeyInfo &key = protection->key;
-    row.kid = !allZero(key.kid) ? hex16(key.kid)
-              : !track->groupKeys.empty() ? "per group: " + hex16(track->groupKeys.front().kid)
-                                          : "per fragment group";
-    row.iv = key.ivSize != 0 ? std::to_string(key.ivSize)
-                             : "constant " + std::to_string(key.constantIvSize);
+    if (!allZero(key.kid)) {
+        row.keyIdPlace = RepresentationRow::kTrackKeyId;
+        row.keyId = hex16(key.kid);
+    } else if (!track->groupKeys.empty()) {
+        row.keyIdPlace = RepresentationRow::kSampleGroupKeyId;
+        row.keyId = hex16(track->groupKeys.front().kid);
+    } else {
+        row.keyIdPlace = RepresentationRow::kFragmentGroupKeyIds;
+    }
+    row.ivSize = key.ivSize;
+    row.constantIvSize = key.constantIvSize;
     return row;
 }
-
-}  // namespace
 
 void printRepresentations(const std::vector<Representation> &all,
                           const std::vector<RepresentationCheck> &checks, FILE *out) {
@@ -93,12 +125,14 @@ void printRepresentations(const std::vector<Representation> &all,
                  "plays");
     for (size_t i = 0; i < all.size(); ++i) {
         const Representation &r = all[i];
-        const Row row = rowOf(r, checks[i]);
+        const RepresentationRow row = representationRow(r, checks[i]);
         const std::string bandwidth = r.bandwidth != 0 ? std::to_string(r.bandwidth) : "-";
+        const std::string segments = row.segmentsCounted ? std::to_string(row.segments) : "?";
         std::fprintf(out, "%-20s %-6s %10s %-24s %8s %-6s %-32s %-4s %-9s %s\n", r.id.c_str(),
                      row.kind.c_str(), bandwidth.c_str(), r.codecs.empty() ? "-" : r.codecs.c_str(),
-                     row.segments.c_str(), row.scheme.c_str(), row.kid.c_str(), row.iv.c_str(),
-                     row.initData.c_str(), row.plays.c_str());
+                     segments.c_str(), row.opened ? row.scheme.c_str() : "?",
+                     keyIdText(row).c_str(), ivText(row).c_str(),
+                     row.opened ? row.initData.c_str() : "?", row.plays.c_str());
     }
 }
 

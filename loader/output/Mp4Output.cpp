@@ -19,11 +19,19 @@ namespace {
 // Large writes: a whole file takes a few hundred calls.
 constexpr int kIoBufferSize = 1024 * 1024;
 
+// A fragment opens at each video key frame and after 10 s at most (audio
+// has no key frames to open them): the empty moov goes first, so nothing
+// is written back, and the muxer holds one fragment at a time.
+constexpr const char *kStreamedFlags = "frag_keyframe+empty_moov+default_base_moof";
+constexpr const char *kStreamedFragmentMicroseconds = "10000000";
+
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
 }
+
+std::string displayName(const std::string &path) { return path == "-" ? "standard output" : path; }
 
 // libavformat writes the muxed bytes into the pending file; the 64-bit
 // calls keep offsets past 2 GiB right on 32-bit ARM.
@@ -42,66 +50,108 @@ int64_t seekInFile(void *opaque, int64_t offset, int whence) {
     return position < 0 ? AVERROR(errno) : position;
 }
 
+int writeToStream(void *opaque, uint8_t *bytes, int size) {
+    const int failure =
+        static_cast<StreamedOutput *>(opaque)->write(bytes, static_cast<size_t>(size));
+    return failure == 0 ? size : AVERROR(failure);
+}
+
 }  // namespace
 
 std::unique_ptr<Mp4Output> Mp4Output::create(const std::string &path, AVFormatContext *input,
                                              std::string *error) {
-    std::string target;
-    if (!followLinks(path, &target, error)) {
+    const bool streamed = path == "-";
+    if (streamed && isatty(STDOUT_FILENO) == 1) {
+        *error =
+            "-o - would write binary MP4 on the terminal: send standard output into a pipe "
+            "or a file";
         return nullptr;
     }
-    std::string why;
-    std::unique_ptr<PendingFile> file = PendingFile::create(target, &why);
-    if (file == nullptr) {
-        *error = "cannot write " + path + ": " + why;
-        return nullptr;
-    }
-    AVFormatContext *context = nullptr;
-    int result = avformat_alloc_output_context2(&context, nullptr, "mp4", path.c_str());
-    if (result < 0) {
-        *error = "cannot set up " + path + ": " + errorText(result);
-        return nullptr;
-    }
-    PendingFile *opaque = file.get();
-    std::unique_ptr<Mp4Output> output(new Mp4Output(context, input, path, std::move(file)));
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        AVStream *stream = avformat_new_stream(context, nullptr);
-        if (stream == nullptr ||
-            avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar) < 0) {
-            *error = "cannot set up the tracks of " + path;
+    std::unique_ptr<PendingFile> file;
+    if (!streamed) {
+        std::string target;
+        if (!followLinks(path, &target, error)) {
             return nullptr;
         }
-        // Let the muxer pick the clear sample entry ('avc1', not 'encv').
-        stream->codecpar->codec_tag = 0;
-        stream->time_base = input->streams[i]->time_base;
+        std::string why;
+        file = PendingFile::create(target, &why);
+        if (file == nullptr) {
+            *error = "cannot write " + path + ": " + why;
+            return nullptr;
+        }
     }
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-    context->pb = buffer == nullptr ? nullptr
-                                    : avio_alloc_context(buffer, kIoBufferSize, 1, opaque,
-                                                         nullptr, writeToFile, seekInFile);
-    if (context->pb == nullptr) {
-        av_free(buffer);
-        *error = "cannot set up " + path + ": out of memory";
+    AVFormatContext *context = nullptr;
+    const int result =
+        avformat_alloc_output_context2(&context, nullptr, "mp4", streamed ? nullptr : path.c_str());
+    if (result < 0) {
+        *error = "cannot set up " + displayName(path) + ": " + errorText(result);
         return nullptr;
     }
-    // The file is renamed into place only when finished: nothing gains from
-    // its bytes reaching the kernel packet by packet.
-    context->flush_packets = 0;
-    result = avformat_write_header(context, nullptr);
-    if (result < 0) {
-        *error = "cannot write the header of " + path + ": " + errorText(result);
+    std::unique_ptr<StreamedOutput> stream =
+        streamed ? std::make_unique<StreamedOutput>(STDOUT_FILENO) : nullptr;
+    std::unique_ptr<Mp4Output> output(
+        new Mp4Output(context, input, path, std::move(file), std::move(stream)));
+    if (!output->setUp(error)) {
         return nullptr;
     }
     return output;
 }
 
 Mp4Output::Mp4Output(AVFormatContext *context, AVFormatContext *input, std::string path,
-                     std::unique_ptr<PendingFile> file)
-    : mContext(context), mInput(input), mPath(std::move(path)), mFile(std::move(file)) {}
+                     std::unique_ptr<PendingFile> file, std::unique_ptr<StreamedOutput> streamed)
+    : mContext(context),
+      mInput(input),
+      mPath(std::move(path)),
+      mFile(std::move(file)),
+      mStreamed(std::move(streamed)) {}
 
 Mp4Output::~Mp4Output() {
     closeIo();
     avformat_free_context(mContext);
+}
+
+// The tracks, the I/O and the header; false with a message.
+bool Mp4Output::setUp(std::string *error) {
+    const std::string name = displayName(mPath);
+    for (unsigned i = 0; i < mInput->nb_streams; ++i) {
+        AVStream *stream = avformat_new_stream(mContext, nullptr);
+        if (stream == nullptr ||
+            avcodec_parameters_copy(stream->codecpar, mInput->streams[i]->codecpar) < 0) {
+            *error = "cannot set up the tracks of " + name;
+            return false;
+        }
+        // Let the muxer pick the clear sample entry ('avc1', not 'encv').
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = mInput->streams[i]->time_base;
+    }
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
+    if (buffer != nullptr) {
+        mContext->pb = mFile != nullptr
+                           ? avio_alloc_context(buffer, kIoBufferSize, 1, mFile.get(), nullptr,
+                                                writeToFile, seekInFile)
+                           : avio_alloc_context(buffer, kIoBufferSize, 1, mStreamed.get(), nullptr,
+                                                writeToStream, nullptr);
+    }
+    if (mContext->pb == nullptr) {
+        av_free(buffer);
+        *error = "cannot set up " + name + ": out of memory";
+        return false;
+    }
+    // The file is renamed into place only when finished: nothing gains from
+    // its bytes reaching the kernel packet by packet.
+    mContext->flush_packets = 0;
+    AVDictionary *options = nullptr;
+    if (mFile == nullptr) {
+        av_dict_set(&options, "movflags", kStreamedFlags, 0);
+        av_dict_set(&options, "frag_duration", kStreamedFragmentMicroseconds, 0);
+    }
+    const int result = avformat_write_header(mContext, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        *error = "cannot write the header of " + name + ": " + errorText(result);
+        return false;
+    }
+    return true;
 }
 
 bool Mp4Output::write(AVPacket *packet, std::string *error) {
@@ -120,7 +170,7 @@ bool Mp4Output::write(AVPacket *packet, std::string *error) {
     packet->pos = -1;
     const int result = av_interleaved_write_frame(mContext, packet);
     if (result < 0) {
-        *error = "cannot write " + mPath + ": " + errorText(result);
+        *error = "cannot write " + displayName(mPath) + ": " + errorText(result);
         return false;
     }
     return true;
@@ -134,14 +184,17 @@ bool Mp4Output::finish(std::string *error) {
         avio_flush(mContext->pb);
         result = mContext->pb->error;
     }
+    if (result >= 0 && mStreamed != nullptr) {
+        result = AVERROR(mStreamed->finish());
+    }
     closeIo();
     if (result < 0) {
-        *error = "cannot finish " + mPath + ": " + errorText(result);
-        mFile->discard();
+        *error = "cannot finish " + displayName(mPath) + ": " + errorText(result);
+        discard();
         return false;
     }
     std::string why;
-    if (!mFile->commit(&why)) {
+    if (mFile != nullptr && !mFile->commit(&why)) {
         *error = "cannot finish " + mPath + ": " + why;
         return false;
     }
@@ -149,8 +202,13 @@ bool Mp4Output::finish(std::string *error) {
 }
 
 void Mp4Output::discard() {
+    // Standard output keeps what already went out; what waits is dropped.
     closeIo();
-    mFile->discard();
+    if (mFile != nullptr) {
+        mFile->discard();
+    } else {
+        mStreamed->discard();
+    }
 }
 
 // The I/O context is prplay's own (not avio_open's): freed, never closed.

@@ -164,4 +164,14 @@ void PlaybackReport::printSummary(FILE *out, double seconds) const {
                  seconds > 0 ? megabytes / seconds : 0.0);
 }
 
+std::vector<PlaybackReport::TrackTotals> PlaybackReport::totals() const {
+    std::vector<TrackTotals> totals;
+    for (const TrackCounts &c : mTracks) {
+        const uint64_t clearLead = c.protectedTrack ? c.clear : 0;
+        totals.push_back(TrackTotals{c.codec, c.samples, c.bytes, c.clear - clearLead, clearLead,
+                                     c.secure, c.normal, c.failed, c.recoveries, c.leftOut});
+    }
+    return totals;
+}
+
 }  // namespace prplay

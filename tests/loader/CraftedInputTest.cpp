@@ -998,7 +998,9 @@ protected:
         EXPECT_TRUE(prplay::parseContentKey(std::string(kKid) + ":" + kKey, &key, &error));
         if (out != nullptr) ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        const int status = prplay::playFile(options, *loaded, {key}, {});
+        prplay::Verdict verdict(options);
+        prplay::PlayRecord record;
+        const int status = prplay::playFile(options, *loaded, {key}, {}, verdict, &record);
         *text = ::testing::internal::GetCapturedStderr();
         if (out != nullptr) *out = ::testing::internal::GetCapturedStdout();
         return status;

@@ -27,6 +27,10 @@ cd "$work" || exit 1
     -encryption_key "$key" -encryption_kid "$kid" cenc.mp4 || exit 1
 packets() { "$ffmpeg" -v error -i "$1" -map 0 -c copy -f framemd5 - | grep -v '^#'; }
 packets clear.mp4 > clear.packets
+# Longer, for a run that fills standard output's first megabyte midway.
+"$ffmpeg" -v error -y -f lavfi -i testsrc=size=640x480:rate=25 -f lavfi -i sine -t 6 \
+    -c:v libx264 -g 1 -qp 5 -c:a aac -encryption_scheme cenc-aes-ctr \
+    -encryption_key "$key" -encryption_kid "$kid" long.mp4 || exit 1
 
 failures=0
 name=""
@@ -213,20 +217,27 @@ stall() {
 
 # interrupted CASE SETUP SIGNAL STATUS: a run stopped by SIGNAL while it
 # writes the output. A SIGKILL may leave the temporary file (and only that
-# file); any other signal leaves the folder as it was.
+# file); any other signal leaves the folder as it was, and the run's last
+# line on stderr says so (read once the signal is sent: the log pipe
+# that stalled the run is drained then).
 interrupted() {
     start_case "$1"
     eval "$2"
-    local signal=$3 expected=$4 before
+    local signal=$3 expected=$4 before reader
     before=$(snapshot)
     stall || return
     kill -"$signal" "$pid"
+    cat ../log.fifo >../stderr.txt 3>&- &
+    reader=$!
     status=0
     { wait "$pid"; } 2>/dev/null || status=$?
     exec 3>&-
+    wait "$reader"
     [ "$status" -eq "$expected" ] || fail "exit status $status after SIG$signal, expected $expected"
     if [ "$signal" = KILL ]; then
         find . -name '.out.mp4.*' -delete
+    elif [ "$(tail -n 1 ../stderr.txt)" != "prplay: out.mp4 not written (interrupted)" ]; then
+        fail "after SIG$signal the last line is not the verdict: $(tail -n 2 ../stderr.txt)"
     fi
     expect_unchanged <(echo "$before")
 }
@@ -237,6 +248,42 @@ interrupted "SIGINT midway, an old file" "echo old > out.mp4" INT 130
 interrupted "SIGHUP midway, an old file" "echo old > out.mp4" HUP 129
 interrupted "SIGKILL midway, no old file" ":" KILL 137
 interrupted "SIGKILL midway, an old file" "echo old > out.mp4" KILL 137
+
+# interrupted_stream CASE SIGNAL STATUS: a run with -o - and the progress
+# bar, stalled by a pipe on its stdout that nobody reads, stopped by
+# SIGNAL: the bar's line is ended, and the verdict stands on its own last
+# line of stderr.
+interrupted_stream() {
+    start_case "$1"
+    cp ../long.mp4 in.mp4
+    local signal=$2 expected=$3 tenths=0
+    rm -f ../out.fifo
+    mkfifo ../out.fifo
+    exec 4<>../out.fifo
+    env --default-signal=INT "${prplay[@]}" --plugin "$plugin" --progress "${good[@]}" in.mp4 -o - \
+        >../out.fifo 2>../stderr.txt &
+    pid=$!
+    until grep -q pipe_write "/proc/$pid/wchan" 2>/dev/null; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$tenths" -ge 1200 ]; then
+            fail "the run did not stall on its output"
+            break
+        fi
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+    kill -"$signal" "$pid"
+    status=0
+    { wait "$pid"; } 2>/dev/null || status=$?
+    exec 4>&-
+    [ "$status" -eq "$expected" ] || fail "exit status $status after SIG$signal, expected $expected"
+    if [ "$(tail -n 1 ../stderr.txt)" != "prplay: standard output not written (interrupted)" ] ||
+        ! tail -n 2 ../stderr.txt | head -n 1 | grep -q '%.*elapsed'; then
+        fail "after SIG$signal, not the bar's line then the verdict's: $(cat -A ../stderr.txt)"
+    fi
+}
+
+interrupted_stream "SIGINT midway into a pipe, the bar drawn" INT 130
+interrupted_stream "SIGTERM midway into a pipe, the bar drawn" TERM 143
 
 # commit_fails CASE SETUP CHANGE TEXT: while a run stalls midway, CHANGE
 # makes putting its output in place fail. The run, let go, then exits 1

@@ -413,6 +413,43 @@ diff <(bytes source-libx264.mp4 v) <(bytes single.mp4 0)
 diff <(bytes source-libx264.mp4 a) <(bytes single.mp4 1)
 echo "single-file representations: --list counts their indexed segments, and they play"
 
+# --list --json: the same answers as one document on stdout. Each row: the
+# exit status, a manifest and a Python condition on the document d (r: its
+# representations by id). Every document has the README's keys, and every
+# representation too.
+cat >listing_check.py <<'PY'
+import json, sys
+status, expected, condition, vkid, akid = sys.argv[1:]
+d = json.load(sys.stdin)
+if int(expected) == 0:
+    assert list(d) == ["manifest", "representations", "exitCode"], list(d)
+    keys = ["id", "kind", "bandwidth", "codecs", "segments", "scheme", "keyId", "keyIdFrom",
+            "ivSize", "constantIvSize", "initData", "plays", "reason"]
+    assert all(list(r) == keys for r in d["representations"]), d["representations"]
+    r = {x["id"]: x for x in d["representations"]}
+else:
+    assert list(d) == ["manifest", "error", "exitCode"], list(d)
+assert int(status) == int(expected) == d["exitCode"], (status, expected, d["exitCode"])
+assert eval(condition), condition
+PY
+listing_rows=0
+while IFS='|' read -r -u 3 expected manifest condition; do
+    listing_rows=$((listing_rows + 1))
+    status=0
+    "${prplay[@]}" --list --json "$manifest" >listing.json 2>stderr.txt || status=$?
+    python3 listing_check.py "$status" "$expected" "$condition" "$vkid" "$akid" <listing.json ||
+        { echo "--list --json $manifest: exit $status:"; cat listing.json stderr.txt; exit 1; }
+done 3<<'ROWS'
+0|dash-lead0/manifest.mpd|r["0"]["kind"] == "video" and r["0"]["keyId"] == vkid and r["0"]["keyIdFrom"] == "tenc" and r["0"]["scheme"] == "cenc" and r["0"]["ivSize"] == 8 and r["0"]["constantIvSize"] is None and r["0"]["segments"] == 10 and r["0"]["initData"] == "manifest" and r["0"]["plays"] is True and r["0"]["reason"] is None
+0|dash-lead0/manifest.mpd|r["1"]["kind"] == "audio" and r["1"]["keyId"] == akid and r["1"]["codecs"] == "mp4a.40.2" and r["1"]["bandwidth"] > 0
+0|hls-lead0/manifest.m3u8|r["audio.m3u8"]["bandwidth"] is None and r["audio.m3u8"]["codecs"] is None and r["video.m3u8"]["codecs"].startswith("avc1.")
+0|scheme-cbcs/manifest.mpd|r["0"]["scheme"] == "cbcs" and r["0"]["plays"] is False and r["0"]["reason"] == "encryption scheme cbcs is not played, only cenc"
+0|captions/manifest.mpd|r["cc"]["kind"] == "other" and r["cc"]["scheme"] == "clear" and r["cc"]["keyId"] is None and r["cc"]["ivSize"] is None and r["cc"]["reason"] == "the output cannot hold eia_608"
+0|single/manifest.mpd|all(x["segments"] >= 10 for x in r.values())
+1|dash-lead0/missing.mpd|"cannot open dash-lead0/missing.mpd" in d["error"]
+ROWS
+echo "--list --json: $listing_rows rows, each one document with its keys"
+
 # An MPD of two Periods that hold the same package: played as one, the
 # second placed at its start; --period N plays one of them.
 python3 - dash-lead0/manifest.mpd dash-lead0/two.mpd <<'PY'

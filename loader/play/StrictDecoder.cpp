@@ -97,7 +97,7 @@ void StrictDecoder::takeFrames(const ProbedSample &sample, bool checkFrames, int
         const bool whole =
             mFrame->decode_error_flags == 0 && (mFrame->flags & AV_FRAME_FLAG_CORRUPT) == 0;
         av_frame_unref(mFrame);
-        if (!whole && checkFrames) {
+        if (!whole && (checkFrames || (source != nullptr && source->videoKeyFrame))) {
             failed(source != nullptr ? *source : sample);
         } else if (!whole) {
             mRun = 0;

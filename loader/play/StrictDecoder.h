@@ -28,6 +28,9 @@ struct ProbedSample {
     bool decrypted = false;
     Bytes16 kid{};
     int64_t position = -1;
+    // A video key frame, which decodes on its own: its picture must come
+    // out whole however the samples around it are checked.
+    bool videoKeyFrame = false;
 };
 
 class StrictDecoder {

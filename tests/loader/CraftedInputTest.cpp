@@ -652,6 +652,9 @@ struct Case {
     int placedSample = -1;   // the video sample whose place the message must name
     bool clear = false;      // the clear source instead, which ffmpeg made
     bool verifyAll = false;  // played with --verify all
+    // Or any sample from placedSample up to this one: samples decrypted
+    // under a wrong IV are noise, which need not fail to decode.
+    int placedUpTo = -1;
 };
 
 const std::vector<std::string> kClearVideoEntry = {"moov", "trak", "mdia", "minf",
@@ -753,14 +756,14 @@ std::vector<Case> cases() {
          "of 100 samples, at 3 of 3 fragment openings; --verify all decodes every sample"},
         {"senc IVs wrong for samples 10 to 12 mid-fragment, fragmented, --verify all", true,
          wrongIvs(kFragmentSenc, {10, 11, 12}), prplay::kExitUndecryptable,
-         ", sample 10); the key for key ID a7e61c373e219033c21091fa607bf3b8 decodes other samples, "
+         "); the key for key ID a7e61c373e219033c21091fa607bf3b8 decodes other samples, "
          "so their IVs",
-         10, false, true},
+         10, false, true, 12},
         {"senc IVs wrong for samples 10 to 12, --verify all", false,
          wrongIvs(kProgressiveSenc, {10, 11, 12}), prplay::kExitUndecryptable,
-         ", sample 10); the key for key ID a7e61c373e219033c21091fa607bf3b8 decodes other samples, "
+         "); the key for key ID a7e61c373e219033c21091fa607bf3b8 decodes other samples, "
          "so their IVs",
-         10, false, true},
+         10, false, true, 12},
         // A wrong IV on a first sample, where the key decodes others.
         {"senc IV wrong for sample 0, fragmented", true, wrongIvs(kFragmentSenc, {0}),
          prplay::kExitUndecryptable,
@@ -1109,12 +1112,17 @@ TEST_F(CraftedInputTest, EachCraftedFileIsRefusedWithoutOutput) {
         EXPECT_NE((text + out).find(c.message), std::string::npos) << text << out;
         if (c.placedSample >= 0) {
             const auto &places = c.fragmented ? fragmentedPlaces : progressivePlaces;
-            int seen = 0;
-            const auto place = std::find_if(
-                places.begin(), places.end(),
-                [&](const SamplePlace &p) { return p.track == 0 && seen++ == c.placedSample; });
-            ASSERT_NE(place, places.end());
-            EXPECT_TRUE(namesPlace(text, input, place->pos)) << text;
+            bool named = false;
+            for (int sample = c.placedSample; sample <= std::max(c.placedSample, c.placedUpTo);
+                 ++sample) {
+                int seen = 0;
+                const auto place = std::find_if(
+                    places.begin(), places.end(),
+                    [&](const SamplePlace &p) { return p.track == 0 && seen++ == sample; });
+                ASSERT_NE(place, places.end());
+                named |= namesPlace(text, input, place->pos);
+            }
+            EXPECT_TRUE(named) << text;
         }
         EXPECT_EQ(access(output.c_str(), F_OK) == 0, plays) << "written: " << plays;
         std::remove(output.c_str());

@@ -29,8 +29,10 @@ demo=build/demo
 kid=a7e61c373e219033c21091fa607bf3b8
 key=76a6c65c5ea762046bd749a2e632ccbb
 mkdir -p "$demo"
+# One encoder thread: x264's output, and so the package's figures in the
+# README, would otherwise follow the machine's core count.
 ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440 \
-    -t 10 -c:v libx264 -preset veryfast -c:a aac "$demo/clear.mp4"
+    -t 10 -c:v libx264 -preset veryfast -threads 1 -c:a aac "$demo/clear.mp4"
 ffmpeg -v error -y -i "$demo/clear.mp4" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
     -encryption_key "$key" -encryption_kid "$kid" "$demo/protected.mp4"
 echo "playing $demo/protected.mp4 (key ID $kid) through the plugin"

@@ -86,6 +86,7 @@ private:
     bool checkBoxes(const std::string &name, std::string *error);
     bool readOwnBoxes(const std::string &name, std::string *error);
     std::string readError(int code) const;
+    std::string filesFailure(const std::string &otherwise) const;
     bool demuxUntilReady();
     bool inPlayOrder(const AVPacket &packet);
 

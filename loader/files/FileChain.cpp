@@ -38,9 +38,8 @@ std::unique_ptr<FileChain> FileChain::open(std::vector<FilePiece> pieces, std::s
             if (!lookAtFile(piece.path, piece.folder.get(), &piece.identity, &info, error)) {
                 return nullptr;
             }
-            known = files.emplace(piece.path, std::make_pair(static_cast<int64_t>(info.st_size),
-                                                             piece.identity))
-                        .first;
+            const auto found = std::make_pair(static_cast<int64_t>(info.st_size), piece.identity);
+            known = files.emplace(piece.path, found).first;
         }
         piece.identity = known->second.second;
         const int64_t fileSize = known->second.first;
@@ -103,8 +102,8 @@ bool FileChain::openPiece(size_t index) {
 }
 
 bool FileChain::fail(size_t index, uint64_t offset, const std::string &why) {
-    mFailure = "cannot read " + mPieces[index].path + " at byte " + std::to_string(offset) +
-               ": " + why;
+    mFailure =
+        "cannot read " + mPieces[index].path + " at byte " + std::to_string(offset) + ": " + why;
     return false;
 }
 

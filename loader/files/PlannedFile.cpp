@@ -29,8 +29,8 @@ std::string changed(const std::string &path, const std::string &now) {
 
 // Whether `info`, what the name leads to now, is the file `identity`
 // names, fixing it when it is not known yet.
-bool sameFile(const std::string &path, bool link, const struct stat64 &info,
-              FileIdentity *identity, std::string *error) {
+bool sameFile(const std::string &path, bool link, const struct stat64 &info, FileIdentity *identity,
+              std::string *error) {
     if (!identity->known) {
         if (!checkRegularMode(path, info.st_mode, error)) {
             return false;
@@ -60,8 +60,7 @@ bool sameFile(const std::string &path, bool link, const struct stat64 &info,
 std::shared_ptr<const PackageFolder> PackageFolder::open(const std::string &path,
                                                          std::string *error) {
     // O_PATH: a place to find names under, never read itself.
-    const int fd =
-        ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         *error = "cannot open the folder " + (path.empty() ? std::string(".") : path) + ": " +
                  std::strerror(errno);

@@ -201,8 +201,8 @@ bool Mp4Input::openDemuxer(const std::string &name, std::string *error) {
     // demuxer (DASH, HLS, concat...) ever reads the input or what it names.
     int result = avformat_open_input(&mContext, name.c_str(), av_find_input_format("mp4"), nullptr);
     if (result < 0) {
-        *error = filesFailure(mSamples->failed() ? mSamples->error()
-                                                 : "cannot open " + name + ": " + errorText(result));
+        const std::string opening = "cannot open " + name + ": " + errorText(result);
+        *error = filesFailure(mSamples->failed() ? mSamples->error() : opening);
         return false;  // mContext was freed
     }
     // Probing decodes packets until it has what it looks for, which

@@ -130,8 +130,8 @@ bool byteRange(const std::string &text, uint64_t *next, FilePiece *piece) {
 }
 
 struct MediaContext {
-    std::string root;  // the master playlist's folder
-    std::string path;  // this playlist
+    std::string root;        // the master playlist's folder
+    std::string path;        // this playlist
     uint64_t *segmentsLeft;  // of the cap on all variants and renditions together
     PackageFiles *files;     // of the package, in the master playlist's folder
 };

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace prplay {
 
 namespace {
@@ -168,7 +167,8 @@ bool PackageFiles::check(const std::string &path, FileIdentity *identity, std::s
         return false;
     }
     struct stat64 found {};
-    if (stat64(real.c_str(), &found) != 0 || static_cast<uint64_t>(found.st_dev) != identity->device ||
+    if (stat64(real.c_str(), &found) != 0 ||
+        static_cast<uint64_t>(found.st_dev) != identity->device ||
         static_cast<uint64_t>(found.st_ino) != identity->inode) {
         *error = path + " changed while it was checked";
         return false;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Hostile manifests: one small DASH and HLS package (shaka-packager, video
 # and audio under two keys), then a table of variants made from it and of
-# the keys file and init data the command line names beside it. Each
+# the keys file, init data and plugin the command line names beside it. Each
 # row gives the exit status and a message; a run that must play writes the
 # decrypted stream, any other writes nothing. Every run is bounded in time
 # and memory, the case folder (package, output folder, argument files, the
@@ -442,6 +442,9 @@ an empty media segment | 1 | video_3.m4s: the segment is empty | pkg/manifest.mp
 --init-data linked to /dev/zero | 1 | args/zero is not a regular file (a character device) | --init-data args/zero pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero
 --init-data past its cap | 1 | args/big is larger than | --init-data args/big pkg/manifest.mpd -o out/out.mp4 | truncate -s 5M args/big
 --init-data missing | 1 | cannot open args/none: No such file or directory | --init-data args/none pkg/manifest.mpd -o out/out.mp4 | :
+--plugin a FIFO without a writer | 3 | args/fifo.so is not a regular file (a FIFO) | --plugin args/fifo.so pkg/manifest.mpd -o out/out.mp4 | mkfifo args/fifo.so
+--plugin a folder holding a FIFO before the library | 3 | args/lib/a.so is not a regular file (a FIFO) | --plugin args/lib pkg/manifest.mpd -o out/out.mp4 | mkdir args/lib && mkfifo args/lib/a.so && cp "$plugin" args/lib/b.so
+--plugin linked to /dev/zero | 3 | args/zero.so is not a regular file (a character device) | --plugin args/zero.so pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero.so
 a BaseURL naming a file, its folder the base | 0 | | pkg/edited.mpd -o out/out.mp4 | base_url_file
 BaseURLs at every level, each relative to the one above | 0 | | pkg/edited.mpd -o out/out.mp4 | nested_base_urls
 a Representation BaseURL that is a URL | 1 | Representation "0": BaseURL "http://example.com/" is a URL | pkg/edited.mpd -o out/out.mp4 | edit_mpd '/<Representation id="0"/a <BaseURL>http://example.com/</BaseURL>'

@@ -78,18 +78,15 @@ FileChain::~FileChain() {
     }
 }
 
+int openPieceFile(const FilePiece &piece, std::string *error) {
+    FileIdentity identity = piece.identity;
+    struct stat64 info {};
+    return openPlannedFile(piece.path, piece.folder.get(), &identity, &info, error);
+}
+
 // The piece's file, if it is still the one open() looked at; -1 with
 // mFailure otherwise.
-int FileChain::openFile(size_t index) {
-    FilePiece &piece = mPieces[index];
-    struct stat64 info {};
-    std::string why;
-    const int fd = openPlannedFile(piece.path, piece.folder.get(), &piece.identity, &info, &why);
-    if (fd < 0) {
-        mFailure = why;
-    }
-    return fd;
-}
+int FileChain::openFile(size_t index) { return openPieceFile(mPieces[index], &mFailure); }
 
 bool FileChain::openPiece(size_t index) {
     if (mFd >= 0) {

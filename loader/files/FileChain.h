@@ -26,6 +26,11 @@ struct FilePiece {
     FileIdentity identity = {};
 };
 
+// openPieceFile opens the file of `piece` for reading only if it is still
+// the file the plan found (see openPlannedFile). A descriptor, or -1 with
+// *error naming it.
+int openPieceFile(const FilePiece &piece, std::string *error);
+
 class FileChain {
 public:
     // open checks that every piece is there (its file is a regular file,

@@ -17,7 +17,7 @@ namespace {
 // The movie box of the init segment `piece`, read as playing reads it;
 // false with *why.
 bool readInitMovie(const FilePiece &piece, Movie *movie, std::string *why) {
-    const int fd = open(piece.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openPieceFile(piece, why);
     if (fd < 0) {
         *why = "cannot open " + piece.path;
         return false;

@@ -363,7 +363,13 @@ double Mp4Input::progress() const {
 
 bool Mp4Input::describe(const AVPacket &packet, SampleEncryption *out, std::string *problem) {
     const auto trackId = static_cast<uint32_t>(mContext->streams[packet.stream_index]->id);
-    return mSamples->describe(trackId, packet.pos, static_cast<uint32_t>(packet.size), out, problem);
+    if (mSamples->describe(trackId, packet.pos, static_cast<uint32_t>(packet.size), out, problem)) {
+        return true;
+    }
+    // Its encryption information is read with more around it, which may
+    // reach a later segment that changed.
+    *problem = filesFailure(*problem);
+    return false;
 }
 
 }  // namespace prplay

@@ -71,7 +71,8 @@ public:
 
     // describe gives the encryption of `packet` as the file's own boxes
     // describe it; false with *problem when they place no such sample
-    // where the demuxer read it, or its description does not fit.
+    // where the demuxer read it, its description does not fit, or a file
+    // it was read from changed (the chain's own message).
     bool describe(const AVPacket &packet, SampleEncryption *out, std::string *problem);
     // The file's own account of its samples: spans, the declared duration.
     const Mp4Samples &samples() const { return *mSamples; }

@@ -424,6 +424,7 @@ a segment swapped for a FIFO midway | 1 | pkg/video_3.m4s changed after the run 
 a segment swapped midway for a link to its copy outside | 1 | pkg/video_3.m4s changed after the run was planned: it is now a symbolic link | pkg/manifest.mpd -o out/out.mp4 | midway="link ../outside/video_3.m4s video_3.m4s"
 a segment swapped midway for another package's | 1 | pkg/audio_3.m4s changed after the run was planned: it is now another file | pkg/manifest.mpd -o out/out.mp4 | midway="cp ../foreign/audio_3.m4s pkg/new.tmp && mv pkg/new.tmp pkg/audio_3.m4s"
 a segment cut short midway | 1 | cannot read pkg/video_3.m4s at byte 3000: the file ends before it | pkg/manifest.mpd -o out/out.mp4 | midway="truncate -s 3000 pkg/video_3.m4s"
+a segment emptied midway | 1 | cannot read pkg/audio_4.m4s at byte 0: the file ends before it | pkg/manifest.mpd -o out/out.mp4 | midway=": > pkg/audio_4.m4s"
 a segment named on the command line swapped for a FIFO midway | 1 | pkg/video_4.m4s changed after the run was planned: it is now a FIFO | pkg/video_init.mp4 $(segments video) -o out/out.mp4 | streams=v midway="fifo video_4.m4s"
 a FIFO without a writer as the init segment of segments | 1 | video_init.mp4 is not a regular file (a FIFO) | pkg/video_init.mp4 pkg/video_1.m4s -o out/out.mp4 | fifo video_init.mp4
 a FIFO without a writer as a media segment | 1 | video_2.m4s is not a regular file (a FIFO) | pkg/video_init.mp4 pkg/video_1.m4s pkg/video_2.m4s -o out/out.mp4 | fifo video_2.m4s

@@ -75,6 +75,13 @@ int planInputs(const Options &options, std::vector<PlannedStream> *streams,
     for (const std::string &segment : segments) {
         stream.pieces.push_back(FilePiece{segment});
     }
+    // Each is read later only if it is still the file looked at now.
+    for (FilePiece &piece : stream.pieces) {
+        struct stat64 info {};
+        if (!lookAtFile(piece.path, nullptr, &piece.identity, &info, error)) {
+            return kExitFileError;
+        }
+    }
     stream.name += " and " + std::to_string(segments.size()) + " segment" +
                    (segments.size() == 1 ? "" : "s");
     streams->push_back(stream);

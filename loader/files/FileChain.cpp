@@ -1,50 +1,48 @@
 #include "FileChain.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <cerrno>
 #include <cstring>
-
-#include "ManifestFile.h"
-#include "PositionalRead.h"
+#include <map>
 
 namespace prplay {
 
 namespace {
 
-// The 64-bit calls keep sizes and offsets past 2 GiB right on 32-bit ARM.
-bool regularFileSize(const std::string &path, int64_t *size, std::string *error) {
-    struct stat64 info {};
-    if (stat64(path.c_str(), &info) != 0) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!checkRegularMode(path, info.st_mode, error)) {
-        return false;
-    }
-    *size = static_cast<int64_t>(info.st_size);
-    return true;
+constexpr const char *kShrank = "the file ends before it, shorter than when the run began";
+
+// Up to `size` bytes at `offset`: how many, 0 where the file ends, -1 on a
+// read error (errno says which). The 64-bit call keeps offsets past 2 GiB
+// right on 32-bit ARM.
+ssize_t readSomeAt(int fd, uint64_t offset, uint8_t *out, size_t size) {
+    ssize_t got;
+    do {
+        got = pread64(fd, out, size, static_cast<off64_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
 }
 
 }  // namespace
 
 std::unique_ptr<FileChain> FileChain::open(std::vector<FilePiece> pieces, std::string *error) {
     std::unique_ptr<FileChain> chain(new FileChain());
-    std::map<std::string, int64_t> sizes;  // of each file, looked at once
+    // Each file looked at once; its byte ranges share what was found.
+    std::map<std::string, std::pair<int64_t, FileIdentity>> files;
     for (FilePiece &piece : pieces) {
-        auto known = sizes.find(piece.path);
-        if (known == sizes.end()) {
-            int64_t size = 0;
-            if (!regularFileSize(piece.path, &size, error)) {
+        auto known = files.find(piece.path);
+        if (known == files.end()) {
+            struct stat64 info {};
+            if (!lookAtFile(piece.path, piece.folder.get(), &piece.identity, &info, error)) {
                 return nullptr;
             }
-            known = sizes.emplace(piece.path, size).first;
+            const auto found = std::make_pair(static_cast<int64_t>(info.st_size), piece.identity);
+            known = files.emplace(piece.path, found).first;
         }
-        const int64_t fileSize = known->second;
+        piece.identity = known->second.second;
+        const int64_t fileSize = known->second.first;
         // Unsigned: an offset from a manifest can be anything.
         const auto size = static_cast<uint64_t>(fileSize);
         if (piece.offset > size ||
@@ -65,34 +63,51 @@ std::unique_ptr<FileChain> FileChain::open(std::vector<FilePiece> pieces, std::s
         start += static_cast<uint64_t>(piece.size);
     }
     if (!chain->mPieces.empty() && !chain->openPiece(0)) {
-        *error = "cannot open " + chain->mPieces[0].path;
+        *error = chain->mFailure;
         return nullptr;
     }
     return chain;
 }
 
 FileChain::~FileChain() {
-    if (mFile != nullptr) {
-        std::fclose(mFile);
+    if (mFd >= 0) {
+        close(mFd);
     }
     if (mAtFd >= 0) {
         close(mAtFd);
     }
 }
 
+int openPieceFile(const FilePiece &piece, std::string *error) {
+    FileIdentity identity = piece.identity;
+    struct stat64 info {};
+    return openPlannedFile(piece.path, piece.folder.get(), &identity, &info, error);
+}
+
+// The piece's file, if it is still the one open() looked at; -1 with
+// mFailure otherwise.
+int FileChain::openFile(size_t index) { return openPieceFile(mPieces[index], &mFailure); }
+
 bool FileChain::openPiece(size_t index) {
-    if (mFile != nullptr) {
-        std::fclose(mFile);
-        mFile = nullptr;
+    if (mFd >= 0) {
+        close(mFd);
     }
     mCurrent = index;
-    const FilePiece &piece = mPieces[index];
-    mFile = fopen64(piece.path.c_str(), "rb");
-    mLeft = piece.size;
-    return mFile != nullptr && fseeko64(mFile, static_cast<off64_t>(piece.offset), SEEK_SET) == 0;
+    mLeft = mPieces[index].size;
+    mFd = openFile(index);
+    return mFd >= 0;
+}
+
+bool FileChain::fail(size_t index, uint64_t offset, const std::string &why) {
+    mFailure =
+        "cannot read " + mPieces[index].path + " at byte " + std::to_string(offset) + ": " + why;
+    return false;
 }
 
 int FileChain::read(uint8_t *out, int size) {
+    if (!mFailure.empty()) {
+        return -1;  // the first failure is the one to tell
+    }
     while (mLeft == 0 && mCurrent + 1 < mPieces.size()) {
         if (!openPiece(mCurrent + 1)) {
             return -1;
@@ -101,16 +116,22 @@ int FileChain::read(uint8_t *out, int size) {
     if (mLeft == 0 || size <= 0) {
         return 0;
     }
+    const FilePiece &piece = mPieces[mCurrent];
+    const uint64_t at = piece.offset + static_cast<uint64_t>(piece.size - mLeft);
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(mLeft, size));
-    const size_t got = std::fread(out, 1, wanted, mFile);
-    if (got == 0) {
-        return -1;  // the file shrank under us
+    const ssize_t got = readSomeAt(mFd, at, out, wanted);
+    if (got <= 0) {
+        fail(mCurrent, at, got == 0 ? kShrank : std::strerror(errno));
+        return -1;
     }
-    mLeft -= static_cast<int64_t>(got);
+    mLeft -= got;
     return static_cast<int>(got);
 }
 
 bool FileChain::readAt(uint64_t offset, uint8_t *out, size_t size) {
+    if (!mFailure.empty()) {
+        return false;
+    }
     // The piece holding `offset`: the last that starts at or before it.
     auto next = std::upper_bound(mStarts.begin(), mStarts.end(), offset);
     for (size_t i = static_cast<size_t>(next - mStarts.begin());
@@ -138,13 +159,22 @@ bool FileChain::readPieceAt(size_t index, uint64_t offset, uint8_t *out, size_t 
         if (mAtFd >= 0) {
             close(mAtFd);
         }
-        mAtFd = open64(mPieces[index].path.c_str(), O_RDONLY | O_CLOEXEC);
         mAtPiece = index;
+        mAtFd = openFile(index);
         if (mAtFd < 0) {
             return false;
         }
     }
-    return readFullyAt(mAtFd, offset, out, size);
+    while (size > 0) {
+        const ssize_t got = readSomeAt(mAtFd, offset, out, size);
+        if (got <= 0) {
+            return fail(index, offset, got == 0 ? kShrank : std::strerror(errno));
+        }
+        offset += static_cast<uint64_t>(got);
+        out += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace prplay

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "PlannedFile.h"
 
 namespace prplay {
 
@@ -19,12 +20,23 @@ struct FilePiece {
     // `periodSeconds` after the first Period played.
     bool periodStart = false;
     double periodSeconds = 0;
+    // Where the plan found the file (null: `path` from the current folder)
+    // and which file it was; unknown, the chain's open looks.
+    std::shared_ptr<const PackageFolder> folder = nullptr;
+    FileIdentity identity = {};
 };
+
+// openPieceFile opens the file of `piece` for reading only if it is still
+// the file the plan found (see openPlannedFile). A descriptor, or -1 with
+// *error naming it.
+int openPieceFile(const FilePiece &piece, std::string *error);
 
 class FileChain {
 public:
-    // open checks that every piece is there (its file opens, its range
-    // lies inside it); null with a message naming the first that is not.
+    // open checks that every piece is there (its file is a regular file,
+    // the one the plan found, and its range lies inside it); null with a
+    // message naming the first that is not. Each file is opened again
+    // when it is read, and read only if it is still that file.
     static std::unique_ptr<FileChain> open(std::vector<FilePiece> pieces, std::string *error);
     ~FileChain();
     FileChain(const FileChain &) = delete;
@@ -39,20 +51,27 @@ public:
     // readAt gives the `size` bytes at `offset` of all pieces together,
     // apart from read's place; false when they are not all there.
     bool readAt(uint64_t offset, uint8_t *out, size_t size);
+    // Why a read failed, naming the file and the byte (a file that shrank
+    // or changed since open); empty while none did. After one, every read
+    // fails.
+    const std::string &failure() const { return mFailure; }
 
 private:
     FileChain() = default;
+    int openFile(size_t index);
     bool openPiece(size_t index);
     bool readPieceAt(size_t index, uint64_t offset, uint8_t *out, size_t size);
+    bool fail(size_t index, uint64_t offset, const std::string &why);
 
     std::vector<FilePiece> mPieces;  // sizes resolved
     std::vector<uint64_t> mStarts;   // of each piece in the chain
     int64_t mTotal = 0;
     size_t mCurrent = 0;
-    FILE *mFile = nullptr;
+    int mFd = -1;       // the current piece's file
     int64_t mLeft = 0;  // of the current piece
     int mAtFd = -1;     // the piece readAt read last, kept open for the next
     size_t mAtPiece = 0;
+    std::string mFailure;
 };
 
 }  // namespace prplay

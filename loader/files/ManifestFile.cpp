@@ -57,6 +57,43 @@ ssize_t readUpTo(int fd, char *out, size_t size) {
     return static_cast<ssize_t>(got);
 }
 
+// Reads all of the open regular file `fd`, of `size` bytes when it was
+// opened, and closes it.
+bool readOpenFile(int fd, const std::string &path, uint64_t size, size_t maxBytes,
+                  std::string *bytes, std::string *error) {
+    const auto tooLarge = [&] {
+        *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+        close(fd);
+        return false;
+    };
+    if (size > maxBytes) {
+        return tooLarge();
+    }
+    // As much as the file holds, and one byte more, which tells a file
+    // that grew since; never more than the cap.
+    size_t held = 0;
+    bytes->resize(static_cast<size_t>(size) + 1);
+    for (;;) {
+        const ssize_t got = readUpTo(fd, &(*bytes)[held], bytes->size() - held);
+        if (got < 0) {
+            *error = "cannot read " + path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        held += static_cast<size_t>(got);
+        if (held > maxBytes) {
+            return tooLarge();
+        }
+        if (held < bytes->size()) {
+            break;
+        }
+        bytes->resize(std::min(2 * bytes->size(), maxBytes + 1));
+    }
+    close(fd);
+    bytes->resize(held);
+    return true;
+}
+
 }  // namespace
 
 std::string fileKind(mode_t mode) {
@@ -90,40 +127,16 @@ bool readRegularFile(const std::string &path, size_t maxBytes, std::string *byte
                      std::string *error) {
     struct stat info {};
     const int fd = openRegular(path, &info, error);
-    if (fd < 0) {
-        return false;
-    }
-    const auto tooLarge = [&] {
-        *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        close(fd);
-        return false;
-    };
-    if (static_cast<uint64_t>(info.st_size) > maxBytes) {
-        return tooLarge();
-    }
-    // As much as the file holds, and one byte more, which tells a file
-    // that grew since; never more than the cap.
-    size_t held = 0;
-    bytes->resize(static_cast<size_t>(info.st_size) + 1);
-    for (;;) {
-        const ssize_t got = readUpTo(fd, &(*bytes)[held], bytes->size() - held);
-        if (got < 0) {
-            *error = "cannot read " + path + ": " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        held += static_cast<size_t>(got);
-        if (held > maxBytes) {
-            return tooLarge();
-        }
-        if (held < bytes->size()) {
-            break;
-        }
-        bytes->resize(std::min(2 * bytes->size(), maxBytes + 1));
-    }
-    close(fd);
-    bytes->resize(held);
-    return true;
+    return fd >= 0 &&
+           readOpenFile(fd, path, static_cast<uint64_t>(info.st_size), maxBytes, bytes, error);
+}
+
+bool readPlannedFile(const std::string &path, const PackageFolder *folder, FileIdentity *identity,
+                     size_t maxBytes, std::string *bytes, std::string *error) {
+    struct stat64 info {};
+    const int fd = openPlannedFile(path, folder, identity, &info, error);
+    return fd >= 0 &&
+           readOpenFile(fd, path, static_cast<uint64_t>(info.st_size), maxBytes, bytes, error);
 }
 
 bool readManifestFile(const std::string &path, std::string *bytes, std::string *error) {

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "PlannedFile.h"
+
 namespace prplay {
 
 // Every manifest and playlist: far more than any real one needs.
@@ -19,6 +21,12 @@ constexpr size_t kMaxManifestBytes = 16 << 20;
 // missing, not a regular file, or larger than `maxBytes`.
 bool readRegularFile(const std::string &path, size_t maxBytes, std::string *bytes,
                      std::string *error);
+
+// readPlannedFile reads the whole of a file the run planned with (see
+// PlannedFile) as readRegularFile does, through the descriptor
+// openPlannedFile checked.
+bool readPlannedFile(const std::string &path, const PackageFolder *folder, FileIdentity *identity,
+                     size_t maxBytes, std::string *bytes, std::string *error);
 
 // readRegularFile under kMaxManifestBytes.
 bool readManifestFile(const std::string &path, std::string *bytes, std::string *error);

@@ -1,11 +1,8 @@
 #include "Mp4Input.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "InputFile.h"
 #include "InputIo.h"
 #include "Mp4Boxes.h"
 #include "PositionalRead.h"
@@ -73,20 +71,13 @@ std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *e
     std::unique_ptr<Mp4Input> input(new Mp4Input());
     // A local path and nothing else: a name such as "concat:a|b" or
     // "http:x" is opened as a file of that name. Only ever read; "-" is
-    // standard input. Opening does not wait for a FIFO's writer.
-    const int fd = path == "-" ? dup(STDIN_FILENO)
-                               : open64(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    input->mFile.reset(new LocalFile{fd});
+    // standard input.
     struct stat64 info {};
-    if (fd < 0 || fstat64(fd, &info) != 0) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
+    const int fd = openInputFile(path, &info, error);
+    input->mFile.reset(new LocalFile{fd});
+    if (fd < 0) {
         return nullptr;
     }
-    if (S_ISDIR(info.st_mode)) {
-        *error = path + " is a directory";
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!S_ISREG(info.st_mode)) {
         return input->startStream(path, error) ? std::move(input) : nullptr;
     }
@@ -97,7 +88,7 @@ std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *e
     return input->start(path, error) ? std::move(input) : nullptr;
 }
 
-// A pipe, a FIFO or a device: read once, through a window, front to back.
+// A pipe or a FIFO: read once, through a window, front to back.
 bool Mp4Input::startStream(const std::string &name, std::string *error) {
     mStream.reset(new StreamWindow(mFile->fd));
     StreamWindow *stream = mStream.get();
@@ -169,7 +160,7 @@ bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
     const uint64_t size = mFileSize > 0 ? static_cast<uint64_t>(mFileSize) : 0;
     std::string why;
     if (!sampleCountsFit(read, size, &why)) {
-        *error = name + ": " + why;
+        *error = filesFailure(name + ": " + why);
         return false;
     }
     return true;
@@ -191,7 +182,11 @@ bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
                                 mChain != nullptr ? InputLayout::kSegments : InputLayout::kFile,
                                 error);
     mSource->samples = mSamples.get();
-    return mSamples != nullptr;
+    if (mSamples == nullptr) {
+        *error = filesFailure(*error);
+        return false;
+    }
+    return true;
 }
 
 // The MP4 demuxer over mIo, with what it found of the tracks.
@@ -206,8 +201,8 @@ bool Mp4Input::openDemuxer(const std::string &name, std::string *error) {
     // demuxer (DASH, HLS, concat...) ever reads the input or what it names.
     int result = avformat_open_input(&mContext, name.c_str(), av_find_input_format("mp4"), nullptr);
     if (result < 0) {
-        *error = mSamples->failed() ? mSamples->error()
-                                    : "cannot open " + name + ": " + errorText(result);
+        const std::string opening = "cannot open " + name + ": " + errorText(result);
+        *error = filesFailure(mSamples->failed() ? mSamples->error() : opening);
         return false;  // mContext was freed
     }
     // Probing decodes packets until it has what it looks for, which
@@ -215,11 +210,11 @@ bool Mp4Input::openDemuxer(const std::string &name, std::string *error) {
     if (!sampleEntriesSuffice(*mContext)) {
         result = avformat_find_stream_info(mContext, nullptr);
         if (mSamples->failed()) {
-            *error = mSamples->error();
+            *error = filesFailure(mSamples->error());
             return false;
         }
         if (result < 0) {
-            *error = "cannot read the tracks of " + name + ": " + errorText(result);
+            *error = filesFailure("cannot read the tracks of " + name + ": " + errorText(result));
             return false;
         }
     }
@@ -289,6 +284,13 @@ bool Mp4Input::demuxUntilReady() {
         if (mStream != nullptr) {
             mStream->release(mSamples->oldestNeeded());
         }
+        // A segment that shrank or changed since the chain opened: what
+        // was read of it is not played.
+        if (mChain != nullptr && !mChain->failure().empty()) {
+            mDemuxed = true;
+            mReadError = mChain->failure();
+            return false;
+        }
         if (result < 0 || mSamples->failed()) {
             mDemuxed = true;
             mReadError = readError(result);
@@ -316,10 +318,19 @@ bool Mp4Input::demuxUntilReady() {
 // The walk of the boxes names what it found damaged; the demuxer's own
 // failures have only its words.
 std::string Mp4Input::readError(int code) const {
+    if (mChain != nullptr && !mChain->failure().empty()) {
+        return mChain->failure();
+    }
     if (mSamples->failed()) {
         return mSamples->error();
     }
     return code == AVERROR_EOF ? "" : "cannot read the input: " + errorText(code);
+}
+
+// A file of the chain that shrank or changed makes whatever read it fail
+// in its own words; the chain's own message names the file and the byte.
+std::string Mp4Input::filesFailure(const std::string &otherwise) const {
+    return mChain != nullptr && !mChain->failure().empty() ? mChain->failure() : otherwise;
 }
 
 // Segments given out of order (a shell glob puts seg10 before seg2) make
@@ -352,7 +363,13 @@ double Mp4Input::progress() const {
 
 bool Mp4Input::describe(const AVPacket &packet, SampleEncryption *out, std::string *problem) {
     const auto trackId = static_cast<uint32_t>(mContext->streams[packet.stream_index]->id);
-    return mSamples->describe(trackId, packet.pos, static_cast<uint32_t>(packet.size), out, problem);
+    if (mSamples->describe(trackId, packet.pos, static_cast<uint32_t>(packet.size), out, problem)) {
+        return true;
+    }
+    // Its encryption information is read with more around it, which may
+    // reach a later segment that changed.
+    *problem = filesFailure(*problem);
+    return false;
 }
 
 }  // namespace prplay

@@ -71,7 +71,8 @@ public:
 
     // describe gives the encryption of `packet` as the file's own boxes
     // describe it; false with *problem when they place no such sample
-    // where the demuxer read it, or its description does not fit.
+    // where the demuxer read it, its description does not fit, or a file
+    // it was read from changed (the chain's own message).
     bool describe(const AVPacket &packet, SampleEncryption *out, std::string *problem);
     // The file's own account of its samples: spans, the declared duration.
     const Mp4Samples &samples() const { return *mSamples; }
@@ -91,6 +92,7 @@ private:
     bool checkBoxes(const std::string &name, std::string *error);
     bool readOwnBoxes(const std::string &name, std::string *error);
     std::string readError(int code) const;
+    std::string filesFailure(const std::string &otherwise) const;
     bool demuxUntilReady();
     bool inPlayOrder(const AVPacket &packet);
 

@@ -10,7 +10,6 @@
 #include "DashPeriods.h"
 #include "DashSegments.h"
 #include "DashXml.h"
-#include "ManifestFile.h"
 #include "ManifestNumbers.h"
 #include "ManifestPaths.h"
 #include "PsshBox.h"
@@ -230,12 +229,8 @@ std::string parseProblem() {
     return message.empty() ? "not XML" : message;
 }
 
-bool readDashManifest(const std::string &path, unsigned period, std::vector<Representation> *out,
-                      std::string *error) {
-    std::string bytes;
-    if (!readManifestFile(path, &bytes, error)) {
-        return false;
-    }
+bool readDashManifest(const std::string &path, const std::string &bytes, unsigned period,
+                      std::vector<Representation> *out, std::string *error) {
     // No network, no external entities, no entity expansion, no huge-
     // document mode: the manifest alone is read, within libxml2's limits.
     xmlResetLastError();

@@ -1,7 +1,8 @@
 // readDashManifest: a local DASH MPD (its Periods played as one, or Period
 // `period` counted from 1) as representations:
 // SegmentTemplate with $Number$ or a SegmentTimeline, SegmentList, and
-// SegmentBase or a bare BaseURL for a single-file representation.
+// SegmentBase or a bare BaseURL for a single-file representation. `bytes`
+// are the MPD at `path`.
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace prplay {
 
-bool readDashManifest(const std::string &path, unsigned period,
+bool readDashManifest(const std::string &path, const std::string &bytes, unsigned period,
                       std::vector<Representation> *out, std::string *error);
 
 }  // namespace prplay

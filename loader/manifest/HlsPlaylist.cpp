@@ -21,12 +21,10 @@ constexpr size_t kMaxLineBytes = 256 << 10;
 // are skipped, as playlists are read.
 class Lines {
 public:
-    // False with *error for a file that cannot be read, is not a
-    // playlist, or has a line that is not text or is too long.
-    bool open(const std::string &path, std::string *error) {
-        if (!readManifestFile(path, &mBytes, error)) {
-            return false;
-        }
+    // The playlist `path` of `bytes`. False with *error for one that is
+    // not a playlist, or has a line that is not text or is too long.
+    bool open(const std::string &path, std::string bytes, std::string *error) {
+        mBytes = std::move(bytes);
         if (mBytes.compare(0, 3, "\xef\xbb\xbf") == 0) {
             mAt = 3;  // a UTF-8 byte order mark
         }
@@ -135,6 +133,7 @@ struct MediaContext {
     std::string root;        // the master playlist's folder
     std::string path;        // this playlist
     uint64_t *segmentsLeft;  // of the cap on all variants and renditions together
+    PackageFiles *files;     // of the package, in the master playlist's folder
 };
 
 bool playReadyKey(const std::string &line, std::vector<unsigned char> *initData) {
@@ -185,9 +184,10 @@ bool segmentPiece(const MediaContext &context, const std::string &base, const st
     return true;
 }
 
-bool mediaSegments(const MediaContext &context, Representation *out, std::string *error) {
+bool mediaSegments(const MediaContext &context, std::string bytes, Representation *out,
+                   std::string *error) {
     Lines lines;
-    if (!lines.open(context.path, error)) {
+    if (!lines.open(context.path, std::move(bytes), error)) {
         return false;
     }
     const std::string base = folderOf(context.path);
@@ -262,10 +262,16 @@ bool mediaSegments(const MediaContext &context, Representation *out, std::string
 bool addRendition(const MediaContext &master, const std::string &uri, const std::string &where,
                   Representation representation, std::vector<Representation> *out,
                   std::string *error) {
-    MediaContext media{master.root, "", master.segmentsLeft};
+    MediaContext media{master.root, "", master.segmentsLeft, master.files};
+    FileIdentity identity;
+    std::string bytes;
+    // Read through the descriptor of the file checked, never by its name
+    // again.
     if (!resolveReference(master.root, master.root, uri, where + " URI", &media.path, error) ||
-        !PackageFiles(master.root).check(media.path, error) ||
-        !mediaSegments(media, &representation, error)) {
+        !master.files->check(media.path, &identity, error) ||
+        !readPlannedFile(media.path, master.files->folder().get(), &identity, kMaxManifestBytes,
+                         &bytes, error) ||
+        !mediaSegments(media, std::move(bytes), &representation, error)) {
         return false;
     }
     representation.id = uri;
@@ -276,14 +282,14 @@ bool addRendition(const MediaContext &master, const std::string &uri, const std:
 
 }  // namespace
 
-bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
-                     std::string *error) {
+bool readHlsPlaylist(const std::string &path, const std::string &bytes, PackageFiles &files,
+                     std::vector<Representation> *out, std::string *error) {
     Lines lines;
-    if (!lines.open(path, error)) {
+    if (!lines.open(path, bytes, error)) {
         return false;
     }
     uint64_t segmentsLeft = kMaxSegments;
-    MediaContext master{folderOf(path), path, &segmentsLeft};
+    MediaContext master{files.folder()->path(), path, &segmentsLeft, &files};
     for (std::string line; lines.next(&line);) {
         const std::string where = path + " line " + std::to_string(lines.number());
         Representation representation;
@@ -328,7 +334,7 @@ bool readHlsPlaylist(const std::string &path, std::vector<Representation> *out,
     // A media playlist on its own.
     Representation representation;
     representation.kind = "other";
-    if (!mediaSegments(master, &representation, error)) {
+    if (!mediaSegments(master, bytes, &representation, error)) {
         return false;
     }
     representation.id = path.substr(master.root.size());

@@ -1,7 +1,8 @@
 #include "Manifest.h"
 
 #include <cstring>
-#include <set>
+#include <map>
+#include <memory>
 
 #include "DashManifest.h"
 #include "HlsPlaylist.h"
@@ -17,8 +18,7 @@ namespace {
 // UTF-8 or UTF-16) is read as an MPD, whose reader names what it is if it
 // is not one; "#EXTM3U" starts a playlist. Nothing that looks like a
 // manifest reaches the MP4 demuxer.
-std::string head(const std::string &path) {
-    std::string bytes = fileHead(path, 64);
+std::string head(std::string bytes) {
     if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xff\xfe") == 0 ||
                               bytes.compare(0, 2, "\xfe\xff") == 0)) {
         // UTF-16: the text's ASCII bytes, the other half of each unit dropped.
@@ -34,6 +34,8 @@ std::string head(const std::string &path) {
     return bytes;
 }
 
+constexpr size_t kHeadBytes = 64;
+
 bool isPlaylist(const std::string &bytes) { return bytes.rfind("#EXTM3U", 0) == 0; }
 
 bool isXml(const std::string &bytes) {
@@ -47,31 +49,47 @@ bool isManifest(const std::string &path) {
     if (path == "-") {
         return false;  // standard input: an MP4 stream
     }
-    const std::string bytes = head(path);
+    const std::string bytes = head(fileHead(path, kHeadBytes));
     return isPlaylist(bytes) || isXml(bytes);
 }
 
 bool readManifest(const std::string &path, unsigned period, std::vector<Representation> *out,
                   std::string *error) {
     out->clear();
-    const bool playlist = isPlaylist(head(path));
+    // Read once: what is sniffed is what is read.
+    std::string bytes;
+    if (!readManifestFile(path, &bytes, error)) {
+        return false;
+    }
+    const std::shared_ptr<const PackageFolder> folder = PackageFolder::open(folderOf(path), error);
+    if (folder == nullptr) {
+        return false;
+    }
+    PackageFiles files(folder);
+    const bool playlist = isPlaylist(head(bytes.substr(0, kHeadBytes)));
     if (playlist && period != 0) {
         *error = "--period is for a DASH MPD; " + path + " is an HLS playlist";
         return false;
     }
-    if (!(playlist ? readHlsPlaylist(path, out, error)
-                   : readDashManifest(path, period, out, error))) {
+    if (!(playlist ? readHlsPlaylist(path, bytes, files, out, error)
+                   : readDashManifest(path, bytes, period, out, error))) {
         return false;
     }
     // Every file of every representation, played or not, by where its
-    // links lead.
-    std::set<std::string> checked;
-    PackageFiles files(folderOf(path));
-    for (const Representation &representation : *out) {
-        for (const FilePiece &piece : representation.pieces) {
-            if (checked.insert(piece.path).second && !files.check(piece.path, error)) {
-                return false;
+    // links lead; each is read later only if it is still the file checked.
+    std::map<std::string, FileIdentity> checked;
+    for (Representation &representation : *out) {
+        for (FilePiece &piece : representation.pieces) {
+            auto known = checked.find(piece.path);
+            if (known == checked.end()) {
+                FileIdentity identity;
+                if (!files.check(piece.path, &identity, error)) {
+                    return false;
+                }
+                known = checked.emplace(piece.path, identity).first;
             }
+            piece.folder = folder;
+            piece.identity = known->second;
         }
     }
     return true;

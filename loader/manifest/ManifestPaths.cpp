@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ManifestFile.h"
-
 namespace prplay {
 
 namespace {
@@ -124,7 +122,8 @@ std::string withSlash(const std::string &folder) {
 
 }  // namespace
 
-PackageFiles::PackageFiles(const std::string &root) : mRoot(withSlash(resolved(root))) {}
+PackageFiles::PackageFiles(std::shared_ptr<const PackageFolder> folder)
+    : mFolder(std::move(folder)), mRoot(withSlash(resolved(mFolder->path()))) {}
 
 bool PackageFiles::inside(const std::string &path, const std::string &real,
                           std::string *error) const {
@@ -135,18 +134,17 @@ bool PackageFiles::inside(const std::string &path, const std::string &real,
     return false;
 }
 
-bool PackageFiles::check(const std::string &path, std::string *error) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
+bool PackageFiles::check(const std::string &path, FileIdentity *identity, std::string *error) {
+    struct stat own {};
+    if (lstat(path.c_str(), &own) != 0) {
         return true;
     }
-    if (S_ISLNK(info.st_mode)) {
-        const std::string real = resolved(path);
-        if (real.empty() || stat(real.c_str(), &info) != 0) {
+    // Where the name leads, with every link followed.
+    std::string real;
+    if (S_ISLNK(own.st_mode)) {
+        real = resolved(path);
+        if (real.empty()) {
             return true;  // a dangling link: opening it says so
-        }
-        if (!inside(path, real, error)) {
-            return false;
         }
     } else {
         const std::string folder = folderOf(path);
@@ -154,11 +152,28 @@ bool PackageFiles::check(const std::string &path, std::string *error) {
         if (found == mFolders.end()) {
             found = mFolders.emplace(folder, withSlash(resolved(folder))).first;
         }
-        if (!found->second.empty() && !inside(path, found->second, error)) {
-            return false;
+        if (found->second.empty()) {
+            return true;  // its folder went: opening it says so
         }
+        real = found->second + path.substr(folder.size());
     }
-    return checkRegularMode(path, info.st_mode, error);
+    if (!inside(path, real, error)) {
+        return false;
+    }
+    // The file the name opens under the package's folder must be the one
+    // found inside it, whatever changed in between.
+    struct stat64 info {};
+    if (!lookAtFile(path, mFolder.get(), identity, &info, error)) {
+        return false;
+    }
+    struct stat64 found {};
+    if (stat64(real.c_str(), &found) != 0 ||
+        static_cast<uint64_t>(found.st_dev) != identity->device ||
+        static_cast<uint64_t>(found.st_ino) != identity->inode) {
+        *error = path + " changed while it was checked";
+        return false;
+    }
+    return true;
 }
 
 bool rangeFromBounds(uint64_t first, uint64_t last, uint64_t *offset, int64_t *size) {

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "PlannedFile.h"
 
 namespace prplay {
 
@@ -23,20 +26,24 @@ bool resolveReference(const std::string &root, const std::string &base,
                       const std::string &reference, const std::string &what, std::string *path,
                       std::string *error);
 
-// PackageFiles checks that a file `resolveReference` placed inside `root`
-// by its name also lies inside it with its symbolic links followed, and is
-// a regular file. It resolves each folder once: thousands of segments of
-// one folder cost a look at each file and one resolution.
+// PackageFiles checks that a file `resolveReference` placed inside the
+// package's folder by its name also lies inside it with its symbolic links
+// followed, and is a regular file, and tells which file that is, so that
+// it is read later only if it is still the one checked. It resolves each
+// folder once: thousands of segments of one folder cost a look at each
+// file and one resolution.
 class PackageFiles {
 public:
-    explicit PackageFiles(const std::string &root);
+    explicit PackageFiles(std::shared_ptr<const PackageFolder> folder);
     // False with a message naming `path` and saying why; a missing file
-    // passes (opening it says so).
-    bool check(const std::string &path, std::string *error);
+    // passes (opening it says so), its identity left unknown.
+    bool check(const std::string &path, FileIdentity *identity, std::string *error);
+    const std::shared_ptr<const PackageFolder> &folder() const { return mFolder; }
 
 private:
     bool inside(const std::string &path, const std::string &resolved, std::string *error) const;
 
+    std::shared_ptr<const PackageFolder> mFolder;
     std::string mRoot;  // resolved, with a trailing slash
     std::map<std::string, std::string> mFolders;  // as named -> resolved
 };

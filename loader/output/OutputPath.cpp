@@ -47,38 +47,57 @@ bool followLinks(const std::string &path, std::string *target, std::string *erro
     return false;
 }
 
-bool checkOutputPath(const std::string &input, const std::string &output, std::string *error) {
+bool usedFile(const std::string &path, const std::string &what, UsedFile *out) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    *out = UsedFile{what, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return true;
+}
+
+bool checkOutputPath(const std::vector<UsedFile> &used, const std::string &output,
+                     std::string *error) {
     std::string target;
     if (!followLinks(output, &target, error)) {
         return false;
     }
-    const std::string named =
+    std::string named =
         "-o " + output + (target == output ? std::string() : " (a link to " + target + ")");
     struct stat outputFile {};
     if (stat(target.c_str(), &outputFile) != 0) {
-        return true;  // a new file; creating it tells whether that is possible
+        // A link of /proc (/dev/stdout's) may lead to a pipe or a socket,
+        // which has no name to follow: the kernel still finds it.
+        if (stat(output.c_str(), &outputFile) != 0) {
+            return true;  // a new file; creating it tells whether that is possible
+        }
+        named = "-o " + output;
     }
     if (!S_ISREG(outputFile.st_mode)) {
-        *error = named + " is " + fileKind(outputFile.st_mode) + ": the output must be a regular file";
+        *error =
+            named + " is " + fileKind(outputFile.st_mode) + ": the output must be a regular file";
         return false;
     }
-    struct stat inputFile {};
-    if (stat(input.c_str(), &inputFile) == 0 && inputFile.st_dev == outputFile.st_dev &&
-        inputFile.st_ino == outputFile.st_ino) {
-        *error = named + " is the input file " + input + ": the output must be another file";
-        return false;
+    for (const UsedFile &file : used) {
+        if (file.device == static_cast<uint64_t>(outputFile.st_dev) &&
+            file.inode == static_cast<uint64_t>(outputFile.st_ino)) {
+            *error = named + " is " + file.what + ": the output must be another file";
+            return false;
+        }
     }
     return true;
 }
 
 bool checkOutputPath(const std::vector<std::string> &inputs, const std::string &output,
                      std::string *error) {
+    std::vector<UsedFile> used;
     for (const std::string &input : inputs) {
-        if (!checkOutputPath(input, output, error)) {
-            return false;
+        UsedFile file;
+        if (usedFile(input, "the input file " + input, &file)) {
+            used.push_back(file);
         }
     }
-    return true;
+    return checkOutputPath(used, output, error);
 }
 
 }  // namespace prplay

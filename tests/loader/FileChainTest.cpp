@@ -1,11 +1,14 @@
 // FileChain over small files of known bytes: reads that cross the pieces'
-// edges, and pieces that are not regular files.
+// edges, pieces that are not regular files, and pieces that change after
+// the chain opened.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,6 +120,56 @@ TEST_F(FileChainTest, PiecesThatAreNotRegularFilesAreRefused) {
         std::string error;
         EXPECT_EQ(FileChain::open({{init, 0, -1}, {directory + c.name, 0, -1}}, &error), nullptr);
         EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    }
+}
+
+// A later piece that shrinks or is swapped once the chain is open: the
+// read that reaches it fails, and so does every read after it, with a
+// message naming the file and the byte; nothing of another file is read.
+TEST_F(FileChainTest, APieceThatChangesAfterOpenFailsNamingItAndTheByte) {
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> change;
+        const char *failure;
+        size_t read;  // bytes the chain gives before it fails
+    };
+    const Case cases[] = {
+        {"cut short", [](const std::string &path) { truncate(path.c_str(), 5); },
+         "seg.m4s at byte 5: the file ends before it, shorter than when the run began", 15},
+        {"a FIFO in its place",
+         [](const std::string &path) {
+             unlink(path.c_str());
+             mkfifo(path.c_str(), 0600);
+         },
+         "seg.m4s changed after the run was planned: it is now a FIFO", 10},
+        {"another file of the same size renamed over it",
+         [&](const std::string &path) {
+             const std::string other = write("other.m4s", 12, 50);
+             std::rename(other.c_str(), path.c_str());
+         },
+         "seg.m4s changed after the run was planned: it is now another file", 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string init = write("init.mp4", 10, 1);
+        const std::string segment = write("seg.m4s", 12, 100);
+        std::string error;
+        auto chain = FileChain::open({{init, 0, -1}, {segment, 0, -1}}, &error);
+        ASSERT_NE(chain, nullptr) << error;
+        c.change(segment);
+        Bytes out(64);
+        size_t read = 0;
+        int got = 0;
+        while ((got = chain->read(out.data() + read, static_cast<int>(out.size() - read))) > 0) {
+            read += static_cast<size_t>(got);
+        }
+        EXPECT_EQ(got, -1);
+        EXPECT_EQ(read, c.read);
+        EXPECT_NE(chain->failure().find(c.failure), std::string::npos) << chain->failure();
+        EXPECT_EQ(chain->failure().find(c.read > 10 ? "cannot read " + segment : segment), 0u)
+            << chain->failure();
+        EXPECT_FALSE(chain->readAt(0, out.data(), 1));
+        unlink(segment.c_str());
     }
 }
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Hostile manifests: one small DASH and HLS package (shaka-packager, video
 # and audio under two keys), then a table of variants made from it and of
-# the keys file and init data the command line names beside it. Each
+# the keys file, init data and plugin the command line names beside it. Each
 # row gives the exit status and a message; a run that must play writes the
 # decrypted stream, any other writes nothing. Every run is bounded in time
 # and memory, the case folder (package, output folder, argument files, the
 # copy outside) is compared before and after, FIFO canaries outside the
 # package block any escape towards them, and strace lists every file
 # opened: nothing in the work folder outside the package, the output
-# folder and the argument files may be.
+# folder and the argument files may be. A row may also change the package
+# midway through its run, after the run planned and opened its inputs.
 set -uo pipefail  # not -e: every row runs and each failure is listed
 # Arguments: ffmpeg, shaka-packager, the plugin, a work directory, then the
 # prplay command (behind an emulator when cross-compiled).
@@ -285,6 +286,13 @@ huge_line() {
 
 fifo() { rm -f "pkg/$1" && mkfifo "pkg/$1"; }
 link() { rm -rf "pkg/$2" && ln -s "$1" "pkg/$2"; }
+# late_writer FILE...: pkg/in.mp4, a FIFO that a writer opens a second
+# after the run starts and fills with the FILEs.
+late_writer() {
+    fifo in.mp4
+    # shellcheck disable=SC2016 # the writer's own arguments
+    timeout 30 bash -c 'sleep 1; cat "${@:2}" > "$1"' writer pkg/in.mp4 "$@" &
+}
 
 # Video segments 1 to 100 (hard links of the four, in turn): every file a
 # large manifest names is there, so only its size can refuse it.
@@ -385,7 +393,8 @@ PY
 big=18446744073709551615  # 2^64 - 1: a range end that wraps
 # Each row: name | exit status | text stderr holds | prplay's arguments |
 # setup, run in the case folder. A setup may set feed, a command whose
-# output prplay reads on its standard input.
+# output prplay reads on its standard input, or midway, a command run in
+# the case folder while the run is stalled in its first segments.
 rows() {
     cat <<'ROWS'
 the MPD as packaged | 0 | | pkg/manifest.mpd -o out/out.mp4 | :
@@ -430,7 +439,14 @@ the video segments through a pipe | 0 | | - -o out/out.mp4 | streams=v feed="cat
 a file whose moov follows its media, through a pipe | 1 | comes before its moov box | - -o out/out.mp4 | feed="cat ../moov-last.mp4"
 a 100 MiB box before the moov, through a pipe | 1 | -: its moov box does not come within the first 64 MiB of the stream (the free box at byte 0 runs to byte 104857608) | - -o out/out.mp4 | streams=v feed="printf '\\x06\\x40\\x00\\x08free'; head -c 104857600 /dev/zero; cat pkg/video_init.mp4 $(segments video | tr '\n' ' ')"
 a stream that ends 3 bytes into a box header | 1 | the stream ends 3 bytes into a box header at byte | - -o out/out.mp4 | streams=v feed="cat pkg/video_init.mp4; head -c 3 pkg/video_1.m4s"
-a FIFO without a writer as the input | 1 | no moov box | pkg/in.mp4 -o out/out.mp4 | fifo in.mp4
+a FIFO without a writer as the input | 1 | pkg/in.mp4 is a FIFO that no program opened for writing within 5 s | pkg/in.mp4 -o out/out.mp4 | fifo in.mp4
+a FIFO whose writer comes a second late as the input | 0 | | pkg/in.mp4 -o out/out.mp4 | streams=v && late_writer pkg/video_init.mp4 $(segments video)
+a segment swapped for a FIFO midway | 1 | pkg/video_3.m4s changed after the run was planned: it is now a FIFO | pkg/manifest.mpd -o out/out.mp4 | midway="fifo video_3.m4s"
+a segment swapped midway for a link to its copy outside | 1 | pkg/video_3.m4s changed after the run was planned: it is now a symbolic link | pkg/manifest.mpd -o out/out.mp4 | midway="link ../outside/video_3.m4s video_3.m4s"
+a segment swapped midway for another package's | 1 | pkg/audio_3.m4s changed after the run was planned: it is now another file | pkg/manifest.mpd -o out/out.mp4 | midway="cp ../foreign/audio_3.m4s pkg/new.tmp && mv pkg/new.tmp pkg/audio_3.m4s"
+a segment cut short midway | 1 | cannot read pkg/video_3.m4s at byte 3000: the file ends before it | pkg/manifest.mpd -o out/out.mp4 | midway="truncate -s 3000 pkg/video_3.m4s"
+a segment emptied midway | 1 | cannot read pkg/audio_4.m4s at byte 0: the file ends before it | pkg/manifest.mpd -o out/out.mp4 | midway=": > pkg/audio_4.m4s"
+a segment named on the command line swapped for a FIFO midway | 1 | pkg/video_4.m4s changed after the run was planned: it is now a FIFO | pkg/video_init.mp4 $(segments video) -o out/out.mp4 | streams=v midway="fifo video_4.m4s"
 a FIFO without a writer as the init segment of segments | 1 | video_init.mp4 is not a regular file (a FIFO) | pkg/video_init.mp4 pkg/video_1.m4s -o out/out.mp4 | fifo video_init.mp4
 a FIFO without a writer as a media segment | 1 | video_2.m4s is not a regular file (a FIFO) | pkg/video_init.mp4 pkg/video_1.m4s pkg/video_2.m4s -o out/out.mp4 | fifo video_2.m4s
 a video segment of another package, under another key | 4 | do not decode (the first at pkg/video_3.m4s: byte | pkg/manifest.mpd -o out/out.mp4 | cp ../foreign/video_3.m4s pkg/
@@ -448,6 +464,9 @@ an empty media segment | 1 | video_3.m4s: the segment is empty | pkg/manifest.mp
 --init-data linked to /dev/zero | 1 | args/zero is not a regular file (a character device) | --init-data args/zero pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero
 --init-data past its cap | 1 | args/big is larger than | --init-data args/big pkg/manifest.mpd -o out/out.mp4 | truncate -s 5M args/big
 --init-data missing | 1 | cannot open args/none: No such file or directory | --init-data args/none pkg/manifest.mpd -o out/out.mp4 | :
+--plugin a FIFO without a writer | 3 | args/fifo.so is not a regular file (a FIFO) | --plugin args/fifo.so pkg/manifest.mpd -o out/out.mp4 | mkfifo args/fifo.so
+--plugin a folder holding a FIFO before the library | 3 | args/lib/a.so is not a regular file (a FIFO) | --plugin args/lib pkg/manifest.mpd -o out/out.mp4 | mkdir args/lib && mkfifo args/lib/a.so && cp "$plugin" args/lib/b.so
+--plugin linked to /dev/zero | 3 | args/zero.so is not a regular file (a character device) | --plugin args/zero.so pkg/manifest.mpd -o out/out.mp4 | ln -s /dev/zero args/zero.so
 a BaseURL naming a file, its folder the base | 0 | | pkg/edited.mpd -o out/out.mp4 | base_url_file
 BaseURLs at every level, each relative to the one above | 0 | | pkg/edited.mpd -o out/out.mp4 | nested_base_urls
 a Representation BaseURL that is a URL | 1 | Representation "0": BaseURL "http://example.com/" is a URL | pkg/edited.mpd -o out/out.mp4 | edit_mpd '/<Representation id="0"/a <BaseURL>http://example.com/</BaseURL>'
@@ -486,16 +505,53 @@ ROWS
 # run ARGS...: prplay with the keys and ARGS, within 20 s and the memory
 # bound, traced when strace can.
 run() {
+    # A row that names its own --plugin gives it once, as options are.
+    local own=(--plugin "$plugin") argument
+    for argument in "$@"; do [ "$argument" = --plugin ] && own=(); done
     ( ulimit -v "$memory_kib" || exit 125
-      exec timeout -k 5 20 "${tracer[@]}" "${prplay[@]}" --plugin "$plugin" --quiet "${keys[@]}" "$@" ) \
+      exec timeout -k 5 20 "${tracer[@]}" "${prplay[@]}" "${own[@]}" --quiet "${keys[@]}" "$@" ) \
         >"$root/stdout.txt" 2>"$root/stderr.txt"
+}
+
+# run_midway ARGS...: run, with the plugin's log in a FIFO that nothing
+# reads until the run has planned and opened its inputs and started its
+# output: it stalls in its first segments, with the log's first 64 KiB,
+# while $midway changes the package. The case folder is compared from
+# then on; the log is then read, and left out of stderr.txt.
+run_midway() {
+    local log=$root/log.fifo pid reader result tenths=0
+    rm -f "$log"
+    mkfifo "$log"
+    exec 4<>"$log"
+    ( ulimit -v "$memory_kib" || exit 125
+      exec timeout -k 5 20 "${tracer[@]}" "${prplay[@]}" --plugin "$plugin" --quiet --log-level V \
+          "${keys[@]}" "$@" ) >"$root/stdout.txt" 2>"$log" </dev/null 4>&- &
+    pid=$!
+    until compgen -G "out/.out.mp4.*" >/dev/null; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$tenths" -ge 100 ]; then
+            problem "the run did not start its output"
+            break
+        fi
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+    eval "$midway" </dev/null >/dev/null 2>"$root/setup.txt" ||
+        problem "the change midway failed: $(cat "$root/setup.txt")"
+    before=$(snapshot | grep -vF 'out/.out.mp4.')
+    grep -v '^[VDIWEF]/' <"$log" >"$root/stderr.txt" 4>&- &
+    reader=$!
+    exec 4>&-
+    wait "$pid"
+    result=$?
+    wait "$reader"
+    return "$result"
 }
 
 trim() { local text=$1; text=${text#"${text%%[![:space:]]*}"}; printf '%s' "${text%"${text##*[![:space:]]}"}"; }
 
 while IFS='|' read -r name expected text arguments setup <&3; do
     name=$(trim "$name") expected=$(trim "$expected") text=$(trim "$text")
-    problems=() feed="" streams=va
+    problems=() feed="" midway="" streams=va
     fresh_case
     if ! eval "$(trim "$setup")" </dev/null >/dev/null 2>"$root/setup.txt"; then
         problem "setup failed: $(cat "$root/setup.txt")"
@@ -505,7 +561,10 @@ while IFS='|' read -r name expected text arguments setup <&3; do
     for ((i = 1; i < $#; i++)); do [ "${!i}" = -o ] && { j=$((i + 1)); output=${!j}; }; done
     before=$(snapshot)
     rm -f "$root/trace.log"
-    if [ -n "$feed" ]; then
+    if [ -n "$midway" ]; then
+        run_midway "$@"
+        status=$?
+    elif [ -n "$feed" ]; then
         eval "$feed" 2>/dev/null | run "$@"
         status=${PIPESTATUS[1]}
     else
@@ -535,9 +594,12 @@ while IFS='|' read -r name expected text arguments setup <&3; do
         verdict="prplay: $output not written (exit $expected): "
         last=$(tail -n 1 "$root/stderr.txt")
         [[ $last == "$verdict"* ]] || problem "the last line of stderr is not \"$verdict...\""
-        # Undecryptable samples are found while playing, into a temporary
-        # file that the folder's comparison sees removed.
-        check_trace "$((expected != 4))"
+        # Undecryptable samples are found while playing, and a change
+        # midway comes after the output was started, into a temporary file
+        # that the folder's comparison sees removed.
+        refused=1
+        { [ "$expected" -eq 4 ] || [ -n "$midway" ]; } && refused=0
+        check_trace "$refused"
     fi
     [ "$before" = "$after" ] ||
         problem "the case folder changed: $(diff <(echo "$before") <(echo "$after") | head -n 8)"

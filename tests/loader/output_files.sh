@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# What prplay leaves on disk for each kind of -o. The input, devices,
+# What prplay leaves on disk for each kind of -o. The input (standard
+# input's file too), the plugin and the libraries the run loads, devices,
 # FIFOs, directories and the links that lead to them are refused before
 # anything is written; a link to a file is written through; a failed or
 # interrupted run leaves the output name as it was, and one whose output
@@ -46,7 +47,9 @@ snapshot() {
     find . -type f -exec md5sum {} + | sort
 }
 
-# A fresh folder holding the protected file as in.mp4.
+# A fresh folder holding the protected file as in.mp4. A case's setup may
+# change what play gives prplay: the plugin (use_plugin), the input
+# (input), standard input (stdin) and the environment (play_env).
 start_case() {
     name=$1
     cd "$work" || exit 1
@@ -54,12 +57,15 @@ start_case() {
     mkdir case
     cp cenc.mp4 case/in.mp4
     cd case || exit 1
+    use_plugin=$plugin input=(in.mp4) stdin=/dev/null play_env=()
 }
 
-# play ARGS...: runs prplay on in.mp4; sets $status, stderr in ../stderr.txt.
+# play ARGS...: runs prplay; sets $status, stderr in ../stderr.txt. Its
+# standard output is a pipe.
 play() {
     status=0
-    "${prplay[@]}" --plugin "$plugin" --quiet "$@" >/dev/null 2>../stderr.txt || status=$?
+    env "${play_env[@]}" "${prplay[@]}" --plugin "$use_plugin" --quiet "$@" <"$stdin" \
+        2>../stderr.txt | cat >/dev/null || status=$?
 }
 
 expect_exit() {
@@ -102,7 +108,7 @@ refused() {
     eval "$2"
     local before
     before=$(snapshot)
-    play "${good[@]}" in.mp4 -o "$3"
+    play "${good[@]}" "${input[@]}" -o "$3"
     expect_exit 2 "$4"
     expect_unchanged <(echo "$before")
 }
@@ -125,6 +131,19 @@ if mknod "$work/probe" c 1 3 2>/dev/null; then
 else
     echo "SKIP: a device node (mknod is not allowed here)"
 fi
+refused "/dev/stdout, a pipe" ":" /dev/stdout "-o /dev/stdout is a FIFO: the output must be a regular file"
+refused "the file standard input reads" "input=(-) stdin=in.mp4" in.mp4 \
+    "-o in.mp4 is the file standard input reads"
+refused "standard input's file through a hard link" "ln in.mp4 hard.mp4 && input=(-) stdin=in.mp4" \
+    hard.mp4 "-o hard.mp4 is the file standard input reads"
+refused "the plugin library the run loads" "cp '$plugin' plugin.so && use_plugin=./plugin.so" \
+    plugin.so "is the library ./plugin.so, which the run has loaded"
+refused "the plugin library, from its folder" "mkdir lib && cp '$plugin' lib/plugin.so && use_plugin=lib" \
+    lib/plugin.so "is the library ./lib/plugin.so, which the run has loaded"
+# The logger the plugin needs, a copy the dynamic loader finds first.
+logger=$(dirname "$plugin")/host/log/libprhost_log.so
+refused "a library the plugin needs" "cp '$logger' . && play_env=(LD_LIBRARY_PATH=\$PWD)" \
+    libprhost_log.so "libprhost_log.so, which the run has loaded"
 devnull=$(stat -c '%F %t:%T' /dev/null)
 refused "/dev/null" ":" /dev/null "-o /dev/null is a character device"
 [ "$(stat -c '%F %t:%T' /dev/null)" = "$devnull" ] || fail "/dev/null is now $(stat -c '%F' /dev/null)"

@@ -38,6 +38,7 @@ int planManifest(const Options &options, std::vector<PlannedStream> *streams,
     for (const Representation &representation : chosen) {
         PlannedStream stream;
         stream.name = options.input + " representation " + representation.id;
+        stream.fromManifest = true;
         stream.pieces = representation.pieces;
         stream.initData = representation.initData;
         streams->push_back(stream);

@@ -15,6 +15,7 @@ struct PlannedStream {
     std::string name;               // for messages
     std::vector<FilePiece> pieces;  // read one after another
     bool wholeFile = false;         // one local file, opened as it is
+    bool fromManifest = false;      // the segments in a manifest's order
     std::vector<unsigned char> initData;  // a manifest's PlayReady header; may be empty
 };
 

@@ -34,7 +34,8 @@ RepresentationCheck checkRepresentation(const Representation &representation,
         representation.pieces.empty()
             ? nullptr
             : Mp4Input::openChain(openingPieces(representation),
-                                  manifest + " representation " + representation.id, &error);
+                                  manifest + " representation " + representation.id,
+                                  Mp4Input::ChainOrder::kManifest, &error);
     if (input == nullptr) {
         check.plays = "no: " + error;
         return check;

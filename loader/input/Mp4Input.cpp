@@ -100,8 +100,8 @@ bool Mp4Input::startStream(const std::string &name, std::string *error) {
     mReadAt = [stream](uint64_t offset, uint8_t *out, size_t size) {
         return stream->readAt(offset, out, size);
     };
-    mSamples = Mp4Samples::open(mReadAt, {InputPiece{name, 0, UINT64_MAX}}, InputLayout::kStream,
-                                error);
+    mSamples =
+        Mp4Samples::open(mReadAt, {InputPiece{name, 0, UINT64_MAX}}, InputLayout::kStream, error);
     if (mSamples == nullptr) {
         return false;
     }
@@ -122,8 +122,10 @@ std::unique_ptr<Mp4Input> Mp4Input::openMemory(const uint8_t *data, size_t size,
 }
 
 std::unique_ptr<Mp4Input> Mp4Input::openChain(std::vector<FilePiece> pieces,
-                                              const std::string &name, std::string *error) {
+                                              const std::string &name, ChainOrder order,
+                                              std::string *error) {
     std::unique_ptr<Mp4Input> input(new Mp4Input());
+    input->mChainOrder = order;
     input->mChain = FileChain::open(std::move(pieces), error);
     if (input->mChain == nullptr) {
         return nullptr;
@@ -178,9 +180,9 @@ bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
     } else {
         pieces.push_back(InputPiece{name, 0, static_cast<uint64_t>(mFileSize)});
     }
-    mSamples = Mp4Samples::open(mReadAt, std::move(pieces),
-                                mChain != nullptr ? InputLayout::kSegments : InputLayout::kFile,
-                                error);
+    mSamples =
+        Mp4Samples::open(mReadAt, std::move(pieces),
+                         mChain != nullptr ? InputLayout::kSegments : InputLayout::kFile, error);
     mSource->samples = mSamples.get();
     if (mSamples == nullptr) {
         *error = filesFailure(*error);
@@ -344,12 +346,14 @@ bool Mp4Input::inPlayOrder(const AVPacket &packet) {
     int64_t &last = mLastDts[track];
     if (packet.dts != AV_NOPTS_VALUE && last != AV_NOPTS_VALUE && packet.dts <= last) {
         const AVRational base = mContext->streams[track]->time_base;
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "track %zu goes back from %.3f s to %.3f s: segments out of play order? "
-                      "give them in order, or add --sort-segments",
-                      track, static_cast<double>(last) * av_q2d(base),
-                      static_cast<double>(packet.dts) * av_q2d(base));
+        char text[200];
+        std::snprintf(text, sizeof text, "track %zu goes back from %.3f s to %.3f s: %s", track,
+                      static_cast<double>(last) * av_q2d(base),
+                      static_cast<double>(packet.dts) * av_q2d(base),
+                      mChainOrder == ChainOrder::kManifest
+                          ? "the manifest lists its segments out of play order"
+                          : "segments out of play order? give them in order, or add "
+                            "--sort-segments");
         mReadError = text;
         return false;
     }

@@ -45,11 +45,15 @@ public:
     // openMemory reads an MP4 held in memory, which must outlive the input.
     static std::unique_ptr<Mp4Input> openMemory(const uint8_t *data, size_t size,
                                                 std::string *error);
+    // Who put a chain's segments in their order: what to do when they
+    // are out of it differs.
+    enum class ChainOrder { kCommandLine, kManifest };
     // openChain reads pieces of files (an init segment, then its media
     // segments) as one fragmented stream, front to back; `name` names it
     // in messages.
     static std::unique_ptr<Mp4Input> openChain(std::vector<FilePiece> pieces,
-                                               const std::string &name, std::string *error);
+                                               const std::string &name, ChainOrder order,
+                                               std::string *error);
     ~Mp4Input();
     Mp4Input(const Mp4Input &) = delete;
     Mp4Input &operator=(const Mp4Input &) = delete;
@@ -97,20 +101,21 @@ private:
     bool inPlayOrder(const AVPacket &packet);
 
     AVFormatContext *mContext = nullptr;
-    AVIOContext *mIo = nullptr;           // the input's bytes: from mFile, mMemory or mChain
+    AVIOContext *mIo = nullptr;              // the input's bytes: from mFile, mMemory or mChain
     std::unique_ptr<DemuxerSource> mSource;  // between them and the demuxer
     std::unique_ptr<LocalFile> mFile;        // a whole local file
     std::unique_ptr<MemoryBytes> mMemory;    // the bytes of an input held in memory
-    std::unique_ptr<FileChain> mChain;  // or the pieces of files it is read from
-    std::unique_ptr<StreamWindow> mStream;  // or a stream read once, over mFile
-    ReadAt mReadAt;                      // the same bytes, read where they lie
+    std::unique_ptr<FileChain> mChain;       // or the pieces of files it is read from
+    std::unique_ptr<StreamWindow> mStream;   // or a stream read once, over mFile
+    ReadAt mReadAt;                          // the same bytes, read where they lie
     std::unique_ptr<Mp4Samples> mSamples;
     std::vector<Track> mTracks;
     std::unique_ptr<PacketDurations> mDurations;
-    AVPacket *mScratch = nullptr;  // each demuxed packet, before mDurations takes it
-    bool mDemuxed = false;    // the demuxer reached the end, or failed
-    std::string mReadError;   // why it failed; empty at a clean end
+    AVPacket *mScratch = nullptr;   // each demuxed packet, before mDurations takes it
+    bool mDemuxed = false;          // the demuxer reached the end, or failed
+    std::string mReadError;         // why it failed; empty at a clean end
     std::vector<int64_t> mLastDts;  // per track, of segments: their order
+    ChainOrder mChainOrder = ChainOrder::kCommandLine;
     int64_t mFileSize = 0;
     int64_t mPosition = 0;
 };

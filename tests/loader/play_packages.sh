@@ -524,6 +524,17 @@ expect_refusal 1 "dash-lead0/audio-joined.mp4 is a whole MP4 file" refused.mp4 \
     dash-lead0/video-joined.mp4 dash-lead0/audio-joined.mp4
 echo "two whole files given as one stream are refused"
 
+# Segments out of play order: on the command line, --sort-segments is the
+# way out; a playlist that lists them so says so.
+mapfile -t ordered < <(segments hls-lead0 video)
+expect_refusal 1 "segments out of play order? give them in order, or add --sort-segments" \
+    refused.mp4 hls-lead0/video_init.mp4 "${ordered[0]}" "${ordered[2]}" "${ordered[1]}"
+rm -rf shuffled && cp -r hls-lead0 shuffled
+sed -i 's/^video_2.m4s$/video_X.m4s/; s/^video_3.m4s$/video_2.m4s/; s/^video_X.m4s$/video_3.m4s/' \
+    shuffled/video.m3u8
+expect_refusal 1 "the manifest lists its segments out of play order" refused.mp4 shuffled/manifest.m3u8
+echo "segments out of play order are refused, with the way out where there is one"
+
 # A segment whose trun declares more samples than the package has bytes
 # is refused before libavformat keeps a record for each of them.
 rm -rf damaged-segment && cp -r dash-lead0 damaged-segment

@@ -86,9 +86,7 @@ int openInputFile(const std::string &path, struct stat64 *info, std::string *err
         close(fd);
         return -1;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        *error = "cannot read " + name + ": " + std::strerror(errno);
+    if (!blockingReads(fd, name, error)) {
         close(fd);
         return -1;
     }

@@ -29,9 +29,7 @@ int openRegular(const std::string &path, struct stat *info, std::string *error) 
         close(fd);
         return -1;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
+    if (!blockingReads(fd, path, error)) {
         close(fd);
         return -1;
     }
@@ -155,6 +153,15 @@ std::string fileHead(const std::string &path, size_t size) {
     close(fd);
     bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return bytes;
+}
+
+bool blockingReads(int fd, const std::string &name, std::string *error) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        *error = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace prplay

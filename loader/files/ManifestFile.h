@@ -45,4 +45,8 @@ std::string fileKind(mode_t mode);
 // and what it is instead.
 bool checkRegularMode(const std::string &path, mode_t mode, std::string *error);
 
+// Clears the O_NONBLOCK that a file which might be a FIFO was opened with,
+// so that its reads block as any file's. False with *error naming `name`.
+bool blockingReads(int fd, const std::string &name, std::string *error);
+
 }  // namespace prplay

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "RemoveOnSignal.h"
+#include "WriteAll.h"
 
 namespace prplay {
 
@@ -46,8 +47,8 @@ std::unique_ptr<PendingFile> PendingFile::create(const std::string &target, std:
         const std::string temporary = temporaryName(target, random);
         // O_EXCL: a new file, never one that was there; the kernel applies
         // the umask to 0666 as for any new file.
-        const int fd = open(temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_LARGEFILE, 0666);
+        const int fd =
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_LARGEFILE, 0666);
         if (fd < 0 && errno == EEXIST) {
             continue;
         }
@@ -73,20 +74,7 @@ PendingFile::PendingFile(std::string target, std::string temporary, int fd)
 
 PendingFile::~PendingFile() { discard(); }
 
-int PendingFile::write(const uint8_t *bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(mFd, bytes + done, size - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return errno;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return 0;
-}
+int PendingFile::write(const uint8_t *bytes, size_t size) { return writeAll(mFd, bytes, size); }
 
 bool PendingFile::commit(std::string *error) {
     // No fsync, as for any program that writes a file: the name gets the

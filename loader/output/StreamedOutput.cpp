@@ -1,8 +1,6 @@
 #include "StreamedOutput.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "WriteAll.h"
 
 namespace prplay {
 
@@ -34,19 +32,7 @@ int StreamedOutput::finish() {
 }
 
 int StreamedOutput::send(const uint8_t *bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(mFd, bytes + done, size - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return errno;
-        }
-        done += static_cast<size_t>(written);
-        mSent += static_cast<uint64_t>(written);
-    }
-    return 0;
+    return writeAll(mFd, bytes, size, &mSent);
 }
 
 }  // namespace prplay

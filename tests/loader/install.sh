@@ -49,5 +49,9 @@ completes() {  # completes WORD...: what the completion offers for the last word
 }
 [ "$(completes prplay --js)" = --json ] || { echo "--js completes to: $(completes prplay --js)"; exit 1; }
 [ "$(completes prplay -o cen)" = cenc.mp4 ] || { echo "-o cen completes to: $(completes prplay -o cen)"; exit 1; }
-completes prplay --log-level "" | grep -qx F || { echo "--log-level offers no F"; exit 1; }
+# Whole, before grep reads it: grep -q stops at its match, which would make
+# the writer's SIGPIPE fail the pipeline.
+levels=$(completes prplay --log-level "")
+grep -qx F <<<"$levels" || { echo "--log-level offers no F: $levels"; exit 1; }
+[ "$(completes prplay --verify "")" = all ] || { echo "--verify completes to: $(completes prplay --verify "")"; exit 1; }
 echo "installed into $prefix: prplay plays without --plugin; man page and completion in place"

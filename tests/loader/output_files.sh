@@ -296,7 +296,7 @@ interrupted_stream() {
     exec 4>&-
     [ "$status" -eq "$expected" ] || fail "exit status $status after SIG$signal, expected $expected"
     if [ "$(tail -n 1 ../stderr.txt)" != "prplay: standard output not written (interrupted)" ] ||
-        ! tail -n 2 ../stderr.txt | head -n 1 | grep -q '%.*elapsed'; then
+        ! grep -q '%.*elapsed' <<<"$(tail -n 2 ../stderr.txt | head -n 1)"; then
         fail "after SIG$signal, not the bar's line then the verdict's: $(cat -A ../stderr.txt)"
     fi
 }

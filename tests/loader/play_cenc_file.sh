@@ -155,7 +155,7 @@ while IFS='|' read -r -u 3 expected text command; do
     command_rows=$((command_rows + 1))
     status=0
     eval "$command" >stdout.txt 2>stderr.txt || status=$?
-    if [ "$status" -ne "$expected" ] || ! cat stdout.txt stderr.txt | grep -qaF -- "$text"; then
+    if [ "$status" -ne "$expected" ] || ! grep -qaF -- "$text" stdout.txt stderr.txt; then
         echo "expected exit $expected and \"$text\" from: $command"
         echo "got exit $status and:"; cat -v stdout.txt stderr.txt
         exit 1

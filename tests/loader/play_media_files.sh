@@ -161,7 +161,7 @@ refused_row() {
         status=0
         "${prplay[@]}" --plugin "$plugin" --quiet "${args[@]}" "$file" -o "$output" \
             </dev/null >"$dir/prplay.out" 2>"$dir/prplay.err" || status=$?
-        if [ "$status" -ne "$expected" ] || ! grep -F -- "$text" "$dir/prplay.err" | grep -qF "$file: byte "; then
+        if [ "$status" -ne "$expected" ] || ! grep -qF "$file: byte " <<<"$(grep -F -- "$text" "$dir/prplay.err")"; then
             problem "-o $output: expected exit $expected and \"$text\" naming $file and a byte, got exit $status: $(tr '\n' ' ' <"$dir/prplay.err")"
         fi
     done
@@ -219,7 +219,7 @@ done 3<<<"$table"
 for path in "$media"/*.mp4; do
     [ -e "$path" ] || continue
     name=${path##*/}
-    if ! printf '%s\n' "${listed[@]}" | grep -qxF -- "$name"; then
+    if ! grep -qxF -- "$name" <<<"$(printf '%s\n' "${listed[@]}")"; then
         problems=("no row in the table: add one with its keys and the right answer")
         report "$name"
     fi

@@ -33,7 +33,8 @@ $SUDO apt-get update -qq
 # prplay opened; valgrind (callgrind) counts bench.sh's instructions per
 # sample. nlohmann-json3-dev writes prplay's --json documents: headers
 # only, one architecture-independent package for the host and armhf
-# builds alike; help2man makes prplay's man page from its --help.
+# builds alike; help2man makes prplay's man page from its --help, which
+# the install test reads with man (man-db) and col (bsdextrautils).
 $SUDO apt-get install -y -q --no-install-recommends \
     cmake \
     ninja-build \
@@ -69,6 +70,8 @@ $SUDO apt-get install -y -q --no-install-recommends \
     make \
     python3 \
     help2man \
+    man-db \
+    bsdextrautils \
     strace \
     time \
     valgrind

@@ -78,6 +78,14 @@ bool SencCursor::next(uint8_t ivSize, uint64_t *offset, uint32_t *size) {
     return true;
 }
 
+std::string otherInformation(const std::string &other, uint32_t sample, uint32_t otherSize,
+                             uint64_t otherAt, const char *read, uint32_t size, uint64_t at) {
+    return "its " + other + " sample " + std::to_string(sample) +
+           " other encryption information than its " + read + " box (" + std::to_string(otherSize) +
+           " bytes at byte " + std::to_string(otherAt) + ", against " + std::to_string(size) +
+           " at byte " + std::to_string(at) + ")";
+}
+
 bool sameAuxInfo(const BoxBuffer &buffer, uint64_t a, uint64_t b, uint32_t size) {
     const uint64_t begin = buffer.inputOffset;
     const uint64_t end = begin + buffer.bytes.size();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "BoxTables.h"
@@ -46,6 +47,8 @@ struct AuxInfoBoxes {
     const SencEntries *entries() const {
         return senc.present ? &senc : piff.present ? &piff : nullptr;
     }
+    // That box as messages name it.
+    const char *entriesName() const { return senc.present ? "senc" : "PIFF sample encryption"; }
 };
 
 // Walks the entries of a senc (or PIFF) box front to back, in a buffer that
@@ -65,6 +68,13 @@ private:
     const BoxBuffer &mBuffer;
     uint64_t mPosition;
 };
+
+// How a sample's information from `other` (a box or two, and its verb)
+// differs from the entry of the `read` box: "its OTHER sample N other
+// encryption information than its READ box (A bytes at byte X, against B
+// at byte Y)", the bytes counted as the message counts them.
+std::string otherInformation(const std::string &other, uint32_t sample, uint32_t otherSize,
+                             uint64_t otherAt, const char *read, uint32_t size, uint64_t at);
 
 // Whether the `size` bytes at input offsets `a` and `b` are the same
 // information: the same place, or, where both lie in the buffer, the same

@@ -78,7 +78,7 @@ bool MovieSamples::placeAuxInfo(uint8_t ivSize, SampleRecord *record, std::strin
         record->auxHasSubsamples = sizedSize > ivSize;
         return true;  // with neither, only a constant IV can do
     }
-    const char *name = entries == &aux.senc ? "senc" : "PIFF sample encryption";
+    const char *name = aux.entriesName();
     if (entries->count != mTrack.tables.count) {
         *problem = std::string("its ") + name + " box describes " + std::to_string(entries->count) +
                    " samples, for " + std::to_string(mTrack.tables.count);
@@ -93,12 +93,9 @@ bool MovieSamples::placeAuxInfo(uint8_t ivSize, SampleRecord *record, std::strin
     if (aux.sized() && mDisagreement.empty() &&
         (!sizedFits || sizedSize != record->auxSize ||
          !sameAuxInfo(mBuffer, sizedOffset, record->auxOffset, sizedSize))) {
-        mDisagreement = "its saiz and saio boxes give sample " + std::to_string(mSample) +
-                        " other encryption information than its " + name + " box (" +
-                        std::to_string(sizedSize) + " bytes at byte " +
-                        std::to_string(sizedOffset) + ", against " +
-                        std::to_string(record->auxSize) + " at byte " +
-                        std::to_string(record->auxOffset) + "): the " + name + " box was read";
+        mDisagreement = otherInformation("saiz and saio boxes give", mSample, sizedSize,
+                                         sizedOffset, name, record->auxSize, record->auxOffset) +
+                        ": the " + name + " box was read";
     }
     return true;
 }

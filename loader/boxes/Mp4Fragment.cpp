@@ -303,23 +303,21 @@ private:
     // Where saiz and saio, or PIFF's box, describe the samples otherwise
     // than the senc box, which is read all the same: the first place, as
     // the warning names it.
-    void noteDisagreement(const std::string &how, TrackFragment *fragment) const {
+    void noteDisagreement(const std::string &how, const AuxInfoBoxes &aux,
+                          TrackFragment *fragment) const {
         if (fragment->auxDisagreement.empty()) {
             fragment->auxDisagreement = "the traf box at byte " +
                                         std::to_string(shown() + mTrafBox.offset) + ": " + how +
-                                        ": the senc box was read";
+                                        ": the " + aux.entriesName() + " box was read";
         }
     }
     void noteOtherEntry(const char *other, uint32_t sample, uint64_t otherOffset,
-                        uint32_t otherSize, const SampleRecord &record,
+                        uint32_t otherSize, const SampleRecord &record, const AuxInfoBoxes &aux,
                         TrackFragment *fragment) const {
-        noteDisagreement(std::string("its ") + other + " sample " + std::to_string(sample) +
-                             " other encryption information than its senc box (" +
-                             std::to_string(otherSize) + " bytes at byte " +
-                             std::to_string(otherOffset - mPlace.shownFrom) + ", against " +
-                             std::to_string(record.auxSize) + " at byte " +
-                             std::to_string(record.auxOffset - mPlace.shownFrom) + ")",
-                         fragment);
+        noteDisagreement(otherInformation(other, sample, otherSize, otherOffset - mPlace.shownFrom,
+                                          aux.entriesName(), record.auxSize,
+                                          record.auxOffset - mPlace.shownFrom),
+                         aux, fragment);
     }
 
     // Keys and auxiliary information, sample by sample. A senc box (else
@@ -341,9 +339,8 @@ private:
         }
         if (entries != nullptr && entries->count != count) {
             return fail("the traf box", mTrafBox.offset,
-                        std::string("has a ") +
-                            (entries == &aux.senc ? "senc" : "PIFF sample encryption") +
-                            " box for " + std::to_string(entries->count) + " samples, for " +
+                        std::string("has a ") + aux.entriesName() + " box for " +
+                            std::to_string(entries->count) + " samples, for " +
                             std::to_string(count));
         }
         if (aux.sized() && !sizedFits) {
@@ -352,7 +349,7 @@ private:
                                  std::to_string(aux.offsets.count) + " offsets, for " +
                                  std::to_string(count) + " samples in " +
                                  std::to_string(runStarts.size()) + " truns",
-                             fragment);
+                             aux, fragment);
         }
         const bool comparePiff =
             entries == &aux.senc && aux.piff.present && aux.piff.count == count;
@@ -397,15 +394,14 @@ private:
                 continue;
             }
             if (!sencCursor.next(ivSize, &record.auxOffset, &record.auxSize)) {
-                return fail("entry " + std::to_string(i) + " of the " +
-                                (entries == &aux.senc ? "senc" : "PIFF sample encryption") +
+                return fail("entry " + std::to_string(i) + " of the " + aux.entriesName() +
                                 " box in the traf box",
                             mTrafBox.offset, "runs past its box");
             }
             record.auxHasSubsamples = entries->subsamples;
             if (sizedFits && (sizedSize != record.auxSize ||
                               !sameAuxInfo(mBuffer, sizedOffset, record.auxOffset, sizedSize))) {
-                noteOtherEntry("saiz and saio boxes give", i, sizedOffset, sizedSize, record,
+                noteOtherEntry("saiz and saio boxes give", i, sizedOffset, sizedSize, record, aux,
                                fragment);
             }
             uint64_t piffOffset = 0;
@@ -414,7 +410,7 @@ private:
                                 piffSize != record.auxSize ||
                                 !sameAuxInfo(mBuffer, piffOffset, record.auxOffset, piffSize))) {
                 noteOtherEntry("PIFF sample encryption box gives", i, piffOffset, piffSize, record,
-                               fragment);
+                               aux, fragment);
             }
         }
         return true;

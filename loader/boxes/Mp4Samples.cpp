@@ -201,21 +201,19 @@ bool Mp4Samples::walkOne() {
     // The demuxer reads one movie: a later Period's init segment, and the
     // segment indexes of its Period, whose times are its own, are not shown
     // to it.
-    if (piece.periodStart && piece.start > 0) {
-        mLaterPeriod = true;
-    }
+    const bool periodInit = piece.periodStart && piece.start > 0;
+    mLaterPeriod |= periodInit;
     if (mLaterPeriod && (box.type == boxType("ftyp") || box.type == boxType("moov") ||
                          box.type == boxType("sidx"))) {
         mPatches.hide(box.offset + 4);
     }
-    if (box.type == boxType("moov") && piece.periodStart && piece.start > 0 &&
-        !mLaterMovies.empty()) {
+    if (box.type == boxType("moov") && periodInit && !mLaterMovies.empty()) {
         switchMovie(piece);
     }
     // A media segment never holds a movie box: given after an init
     // segment, this is a whole file of its own.
     if (box.type == boxType("moov") && mLayout == InputLayout::kSegments && piece.start > 0 &&
-        !piece.periodStart) {
+        !periodInit) {
         mError = piece.name +
                  " is a whole MP4 file (it has a moov box of its own), not a media "
                  "segment: give one file alone, or an init segment and its media segments";
@@ -230,18 +228,26 @@ bool Mp4Samples::walkOne() {
     return true;
 }
 
-bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
+// The moov box `box` of `piece` read into *movie; false with mError.
+bool Mp4Samples::readMovieAt(const Mp4Box &box, const InputPiece &piece, Movie *movie) {
     if (box.size > kMaxHeaderBox) {
         mError = where(piece, box.offset) + ": a moov box of " + std::to_string(box.size) +
                  " bytes, more than prplay reads";
         return false;
     }
-    mMovie.offset = box.offset;
-    mMovie.bytes.resize(static_cast<size_t>(box.size));
+    movie->offset = box.offset;
+    movie->bytes.resize(static_cast<size_t>(box.size));
     std::string problem;
-    if (!mRead(box.offset, mMovie.bytes.data(), mMovie.bytes.size()) ||
-        !readMovie(&mMovie, &problem)) {
+    if (!mRead(box.offset, movie->bytes.data(), movie->bytes.size()) ||
+        !readMovie(movie, &problem)) {
         mError = piece.name + ": " + (problem.empty() ? "cannot read the moov box" : problem);
+        return false;
+    }
+    return true;
+}
+
+bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
+    if (!readMovieAt(box, piece, &mMovie)) {
         return false;
     }
     mHasMovie = true;
@@ -293,16 +299,7 @@ bool Mp4Samples::readLaterMovies() {
 }
 
 bool Mp4Samples::readLaterMovie(const Mp4Box &box, const InputPiece &piece, Movie *next) {
-    if (box.size > kMaxHeaderBox) {
-        mError = where(piece, box.offset) + ": a moov box of " + std::to_string(box.size) +
-                 " bytes, more than prplay reads";
-        return false;
-    }
-    next->offset = box.offset;
-    next->bytes.resize(static_cast<size_t>(box.size));
-    std::string problem;
-    if (!mRead(box.offset, next->bytes.data(), next->bytes.size()) || !readMovie(next, &problem)) {
-        mError = piece.name + ": " + (problem.empty() ? "cannot read the moov box" : problem);
+    if (!readMovieAt(box, piece, next)) {
         return false;
     }
     std::string differs = trackDifference(mMovie, *next);
@@ -479,7 +476,7 @@ bool Mp4Samples::nextRecord(TrackState &track, SampleRecord *record, std::string
 void Mp4Samples::queue(TrackState &track, const SampleRecord &record) {
     track.fragmentSamples.push_back(record);
     const uint64_t sample = track.queued++;
-    if (record.auxSize == 0 || auxHeld(record.auxOffset)) {
+    if (record.auxSize == 0 || inMovie(record.auxOffset, record.auxSize)) {
         return;
     }
     // A need at or past this one's is covered by it for as long as it is
@@ -488,13 +485,6 @@ void Mp4Samples::queue(TrackState &track, const SampleRecord &record) {
         track.auxNeeds.pop_back();
     }
     track.auxNeeds.push_back({sample, record.auxOffset});
-}
-
-// Whether auxiliary information at `offset` lies in the movie box, which
-// is held in memory.
-bool Mp4Samples::auxHeld(uint64_t offset) const {
-    const uint64_t movieEnd = mMovie.offset + mMovie.bytes.size();
-    return offset >= mMovie.offset && offset < movieEnd;
 }
 
 bool Mp4Samples::describe(uint32_t trackId, int64_t position, uint32_t size, SampleEncryption *out,
@@ -546,10 +536,11 @@ void Mp4Samples::visitShown(uint32_t trackId, const ShownSample &visit) {
     SampleRecord record;
     SampleEncryption encryption;
     std::string problem;
-    while (!samples.done() && samples.next(&record, &problem) &&
-           (record.auxSize == 0 || (inMovie(record) && readAux(record))) &&
-           decodeSample(record, mAuxBytes.data(), &encryption, &problem) &&
-           visit(record.offset, encryption)) {
+    while (
+        !samples.done() && samples.next(&record, &problem) &&
+        (record.auxSize == 0 || (inMovie(record.auxOffset, record.auxSize) && readAux(record))) &&
+        decodeSample(record, mAuxBytes.data(), &encryption, &problem) &&
+        visit(record.offset, encryption)) {
     }
 }
 
@@ -573,17 +564,18 @@ void Mp4Samples::visitFirstFragment(TrackState &track, const ShownSample &visit)
     }
 }
 
-bool Mp4Samples::inMovie(const SampleRecord &record) const {
+// Whether the `size` bytes at `offset` lie in the movie box, which is held
+// in memory: read from there, never from the input.
+bool Mp4Samples::inMovie(uint64_t offset, uint64_t size) const {
     const uint64_t movieEnd = mMovie.offset + mMovie.bytes.size();
-    return record.auxOffset >= mMovie.offset && record.auxOffset <= movieEnd &&
-           record.auxSize <= movieEnd - record.auxOffset;
+    return offset >= mMovie.offset && offset <= movieEnd && size <= movieEnd - offset;
 }
 
 // A sample's auxiliary information, into mAuxBytes: from the movie box
 // held in memory when it lies there, else from the input.
 bool Mp4Samples::readAux(const SampleRecord &record) {
     mAuxBytes.resize(std::max<size_t>(mAuxBytes.size(), record.auxSize));
-    if (inMovie(record)) {
+    if (inMovie(record.auxOffset, record.auxSize)) {
         std::memcpy(mAuxBytes.data(), mMovie.bytes.data() + (record.auxOffset - mMovie.offset),
                     record.auxSize);
         return true;
@@ -602,7 +594,7 @@ uint64_t Mp4Samples::oldestNeeded() const {
         }
         if (track.movieSamples != nullptr && !track.movieSamples->done() &&
             track.movieSamples->nextAuxOffset() != 0 &&
-            !auxHeld(track.movieSamples->nextAuxOffset())) {
+            !inMovie(track.movieSamples->nextAuxOffset(), 1)) {  // its first byte
             oldest = std::min(oldest, track.movieSamples->nextAuxOffset());
         }
     }

@@ -134,12 +134,13 @@ private:
 
     Mp4Samples(ReadAt read, std::vector<InputPiece> pieces, InputLayout layout);
     bool readAux(const SampleRecord &record);
-    bool inMovie(const SampleRecord &record) const;
+    bool inMovie(uint64_t offset, uint64_t size) const;
     void visitFirstFragment(TrackState &track, const ShownSample &visit);
     bool walkOne();
     bool walkUntilMovie();
     bool damaged(const InputPiece &piece, uint64_t offset);
     uint64_t streamEnd(uint64_t offset) const;
+    bool readMovieAt(const Mp4Box &box, const InputPiece &piece, Movie *movie);
     bool readMovieBox(const Mp4Box &box, const InputPiece &piece);
     bool readLaterMovies();
     bool readLaterMovie(const Mp4Box &box, const InputPiece &piece, Movie *next);
@@ -149,7 +150,6 @@ private:
     bool findMdatAfter(const Mp4Box &moof, const InputPiece &piece, uint64_t *begin, uint64_t *end);
     bool nextRecord(TrackState &track, SampleRecord *record, std::string *problem);
     void queue(TrackState &track, const SampleRecord &record);
-    bool auxHeld(uint64_t offset) const;
     const InputPiece &pieceAt(uint64_t offset);
     std::string where(const InputPiece &piece, uint64_t offset) const;
     TrackState *state(uint32_t trackId);

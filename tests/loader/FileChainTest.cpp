@@ -14,20 +14,16 @@
 #include <vector>
 
 #include "FileChain.h"
+#include "ScratchFolderTest.h"
 
 namespace prplay {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class FileChainTest : public ::testing::Test {
+class FileChainTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        // One folder per process: CTest runs the tests in parallel.
-        directory = ::testing::TempDir() + "prplay-file-chain-" + std::to_string(getpid()) + "/";
-        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-    }
-    void TearDown() override { std::system(("rm -rf " + directory).c_str()); }
+    FileChainTest() : ScratchFolderTest("file-chain") {}
 
     // A file of `size` bytes, each told apart by `seed`; its path.
     std::string write(const std::string &name, size_t size, uint8_t seed) {
@@ -47,7 +43,6 @@ protected:
         return Bytes(file.begin() + piece.offset, file.begin() + piece.offset + size);
     }
 
-    std::string directory;
     std::map<std::string, Bytes> files;
 };
 

@@ -14,30 +14,14 @@
 #include <thread>
 
 #include "InputFile.h"
+#include "ScratchFolderTest.h"
 
 namespace prplay {
 namespace {
 
-class InputFileTest : public ::testing::Test {
+class InputFileTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        // One folder per process: CTest runs the tests in parallel.
-        directory = ::testing::TempDir() + "prplay-input-file-" + std::to_string(getpid()) + "/";
-        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-    }
-    void TearDown() override { std::system(("rm -rf " + directory).c_str()); }
-
-    static std::string readAll(int fd) {
-        std::string bytes;
-        char buffer[256];
-        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
-        close(fd);
-        return bytes;
-    }
-
-    std::string directory;
+    InputFileTest() : ScratchFolderTest("input-file") {}
 };
 
 TEST_F(InputFileTest, FilesThatAreNoStreamAreRefusedByName) {

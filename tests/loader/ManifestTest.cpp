@@ -14,22 +14,21 @@
 
 #include "FileChain.h"
 #include "Manifest.h"
+#include "ScratchFolderTest.h"
 
 namespace prplay {
 namespace {
 
-class ManifestTest : public ::testing::Test {
+class ManifestTest : public ScratchFolderTest {
 protected:
+    ManifestTest() : ScratchFolderTest("manifest-plan") {}
+
     void SetUp() override {
-        // One folder per process: CTest runs the tests in parallel.
-        directory = ::testing::TempDir() + "prplay-manifest-plan-" + std::to_string(getpid()) + "/";
-        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(mkdir((directory + "pkg").c_str(), 0700), 0);
         ASSERT_EQ(mkdir((directory + "outside").c_str(), 0700), 0);
     }
-    void TearDown() override { std::system(("rm -rf " + directory).c_str()); }
-
-    std::string directory;
 };
 
 TEST_F(ManifestTest, ASegmentSwappedAfterThePlanIsRefused) {

@@ -10,20 +10,14 @@
 #include <vector>
 
 #include "OutputPath.h"
+#include "ScratchFolderTest.h"
 
 namespace prplay {
 namespace {
 
-class OutputPathTest : public ::testing::Test {
+class OutputPathTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        // One folder per process: CTest runs the tests in parallel.
-        directory = ::testing::TempDir() + "prplay-output-path-" + std::to_string(getpid()) + "/";
-        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-    }
-    void TearDown() override { std::system(("rm -rf " + directory).c_str()); }
-
-    std::string directory;
+    OutputPathTest() : ScratchFolderTest("output-path") {}
 };
 
 TEST_F(OutputPathTest, NoNameOfAUsedFileIsWritten) {

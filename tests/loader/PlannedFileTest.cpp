@@ -13,35 +13,19 @@
 #include <string>
 
 #include "PlannedFile.h"
+#include "ScratchFolderTest.h"
 
 namespace prplay {
 namespace {
 
-class PlannedFileTest : public ::testing::Test {
+class PlannedFileTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        // One folder per process: CTest runs the tests in parallel.
-        directory = ::testing::TempDir() + "prplay-planned-file-" + std::to_string(getpid()) + "/";
-        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-    }
-    void TearDown() override { std::system(("rm -rf " + directory).c_str()); }
+    PlannedFileTest() : ScratchFolderTest("planned-file") {}
 
     void write(const std::string &path, const std::string &bytes,
                std::ios::openmode mode = std::ios::trunc) {
         std::ofstream(path, std::ios::binary | std::ios::out | mode) << bytes;
     }
-    // All the bytes of an open descriptor, which it closes.
-    static std::string readAll(int fd) {
-        std::string bytes;
-        char buffer[256];
-        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
-        close(fd);
-        return bytes;
-    }
-
-    std::string directory;
 };
 
 TEST_F(PlannedFileTest, OpensOnlyTheFileItLookedAt) {

@@ -234,6 +234,16 @@ stall() {
     done
 }
 
+# drain_log: reads the stalled run's log into ../stderr.txt in the
+# background ($!). The FIFO is opened here, while descriptor 3 still holds
+# a writer: opened by the reader alone, it could wait for ever for one
+# once the run is gone and 3 is closed.
+drain_log() {
+    exec 5<../log.fifo
+    cat <&5 >../stderr.txt 3>&- &
+    exec 5<&-
+}
+
 # interrupted CASE SETUP SIGNAL STATUS: a run stopped by SIGNAL while it
 # writes the output. A SIGKILL may leave the temporary file (and only that
 # file); any other signal leaves the folder as it was, and the run's last
@@ -246,7 +256,7 @@ interrupted() {
     before=$(snapshot)
     stall || return
     kill -"$signal" "$pid"
-    cat ../log.fifo >../stderr.txt 3>&- &
+    drain_log
     reader=$!
     status=0
     { wait "$pid"; } 2>/dev/null || status=$?
@@ -316,7 +326,7 @@ commit_fails() {
     local expected reader
     expected=$(snapshot | grep -vF './.out.mp4.')
     # Reading the log lets the run go on; prplay's stderr ends up there.
-    cat ../log.fifo >../stderr.txt 3>&- &
+    drain_log
     reader=$!
     exec 3>&-
     status=0

@@ -23,12 +23,12 @@ extern "C" {
 }
 
 #include "FuzzSupport.h"
-#include "Mp4Input.h"
+#include "input/Mp4Input.h"
 #include "PRCryptoPlugin.h"
-#include "PlayReadyHeader.h"
-#include "PluginLibrary.h"
-#include "SampleRoad.h"
-#include "TrackVerdict.h"
+#include "play/PlayReadyHeader.h"
+#include "play/PluginLibrary.h"
+#include "play/SampleRoad.h"
+#include "play/TrackVerdict.h"
 #include "content_protection.h"
 #include "trusted_client_control.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "DashSegments.h"
+#include "manifest/DashSegments.h"
 #include "FuzzSupport.h"
-#include "Manifest.h"
+#include "manifest/Manifest.h"
 
 namespace {
 

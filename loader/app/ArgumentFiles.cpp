@@ -1,10 +1,10 @@
-#include "ArgumentFiles.h"
+#include "app/ArgumentFiles.h"
 
 #include <cstdlib>
 
-#include "ExitCodes.h"
-#include "ManifestFile.h"
-#include "StandardInput.h"
+#include "app/ExitCodes.h"
+#include "files/ManifestFile.h"
+#include "app/StandardInput.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "DecodeFindings.h"
+#include "app/DecodeFindings.h"
 
 #include <cstdio>
 

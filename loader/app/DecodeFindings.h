@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ContentKeys.h"
-#include "Mp4Input.h"
-#include "PlaybackReport.h"
-#include "Player.h"
-#include "TrackLayout.h"
+#include "play/ContentKeys.h"
+#include "input/Mp4Input.h"
+#include "play/PlaybackReport.h"
+#include "play/Player.h"
+#include "play/TrackLayout.h"
 
 namespace prplay {
 

@@ -1,11 +1,11 @@
-#include "InputPlan.h"
+#include "app/InputPlan.h"
 
 #include <algorithm>
 #include <set>
 
-#include "ExitCodes.h"
-#include "Manifest.h"
-#include "NaturalOrder.h"
+#include "app/ExitCodes.h"
+#include "manifest/Manifest.h"
+#include "app/NaturalOrder.h"
 
 namespace prplay {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "FileChain.h"
-#include "Options.h"
+#include "files/FileChain.h"
+#include "app/Options.h"
 
 namespace prplay {
 

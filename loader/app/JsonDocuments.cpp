@@ -1,4 +1,4 @@
-#include "JsonDocuments.h"
+#include "app/JsonDocuments.h"
 
 #include <nlohmann/json.hpp>
 

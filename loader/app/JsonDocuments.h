@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Manifest.h"
-#include "Options.h"
-#include "PlayFile.h"
-#include "RepresentationList.h"
-#include "Verdict.h"
+#include "manifest/Manifest.h"
+#include "app/Options.h"
+#include "app/PlayFile.h"
+#include "manifest/RepresentationList.h"
+#include "app/Verdict.h"
 
 namespace prplay {
 

@@ -1,16 +1,16 @@
-#include "ManifestListing.h"
+#include "app/ManifestListing.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <set>
 
-#include "JsonDocuments.h"
-#include "Manifest.h"
-#include "ManifestFile.h"
-#include "Mp4Input.h"
-#include "RepresentationList.h"
-#include "TrackVerdict.h"
+#include "app/JsonDocuments.h"
+#include "manifest/Manifest.h"
+#include "files/ManifestFile.h"
+#include "input/Mp4Input.h"
+#include "manifest/RepresentationList.h"
+#include "play/TrackVerdict.h"
 
 namespace prplay {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ContentKeys.h"
-#include "Options.h"
+#include "play/ContentKeys.h"
+#include "app/Options.h"
 
 namespace prplay {
 

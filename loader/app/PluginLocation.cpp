@@ -1,4 +1,4 @@
-#include "PluginLocation.h"
+#include "app/PluginLocation.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

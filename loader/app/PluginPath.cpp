@@ -1,4 +1,4 @@
-#include "PluginPath.h"
+#include "app/PluginPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ManifestFile.h"
+#include "files/ManifestFile.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "StandardInput.h"
+#include "app/StandardInput.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "UsedFiles.h"
+#include "app/UsedFiles.h"
 
 #include <link.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "OutputPath.h"
+#include "output/OutputPath.h"
 
 namespace prplay {
 

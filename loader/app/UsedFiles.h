@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Options.h"
+#include "app/Options.h"
 
 namespace prplay {
 

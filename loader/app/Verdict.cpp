@@ -1,8 +1,8 @@
-#include "Verdict.h"
+#include "app/Verdict.h"
 
 #include <cstdio>
 
-#include "RemoveOnSignal.h"
+#include "output/RemoveOnSignal.h"
 
 namespace prplay {
 

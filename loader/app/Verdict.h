@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Options.h"
+#include "app/Options.h"
 
 namespace prplay {
 

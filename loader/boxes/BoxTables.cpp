@@ -1,4 +1,4 @@
-#include "BoxTables.h"
+#include "boxes/BoxTables.h"
 
 namespace prplay {
 

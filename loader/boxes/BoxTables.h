@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ByteCursor.h"
-#include "Mp4Boxes.h"
+#include "boxes/ByteCursor.h"
+#include "boxes/Mp4Boxes.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "Bytes16.h"
+#include "boxes/Bytes16.h"
 
 namespace prplay {
 

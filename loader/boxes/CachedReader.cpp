@@ -1,4 +1,4 @@
-#include "CachedReader.h"
+#include "boxes/CachedReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Mp4Boxes.h"
+#include "boxes/Mp4Boxes.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "DemuxerPatches.h"
+#include "boxes/DemuxerPatches.h"
 
 #include <algorithm>
 

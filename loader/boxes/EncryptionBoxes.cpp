@@ -1,4 +1,4 @@
-#include "EncryptionBoxes.h"
+#include "boxes/EncryptionBoxes.h"
 
 #include <cstring>
 

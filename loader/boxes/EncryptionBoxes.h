@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "BoxTables.h"
-#include "Mp4Boxes.h"
-#include "SampleKeys.h"
+#include "boxes/BoxTables.h"
+#include "boxes/Mp4Boxes.h"
+#include "boxes/SampleKeys.h"
 
 namespace prplay {
 

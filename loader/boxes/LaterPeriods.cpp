@@ -1,4 +1,4 @@
-#include "LaterPeriods.h"
+#include "boxes/LaterPeriods.h"
 
 #include <algorithm>
 #include <cmath>

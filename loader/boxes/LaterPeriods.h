@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Mp4Movie.h"
-#include "TrackSpan.h"
+#include "boxes/Mp4Movie.h"
+#include "boxes/TrackSpan.h"
 
 namespace prplay {
 

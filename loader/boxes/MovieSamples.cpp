@@ -1,4 +1,4 @@
-#include "MovieSamples.h"
+#include "boxes/MovieSamples.h"
 
 namespace prplay {
 

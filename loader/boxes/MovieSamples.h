@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Mp4Movie.h"
+#include "boxes/Mp4Movie.h"
 
 namespace prplay {
 

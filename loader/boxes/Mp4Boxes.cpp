@@ -1,4 +1,4 @@
-#include "Mp4Boxes.h"
+#include "boxes/Mp4Boxes.h"
 
 #include <cstring>
 #include <iterator>

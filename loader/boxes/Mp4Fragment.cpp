@@ -1,4 +1,4 @@
-#include "Mp4Fragment.h"
+#include "boxes/Mp4Fragment.h"
 
 #include <algorithm>
 

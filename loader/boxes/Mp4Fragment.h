@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Mp4Movie.h"
+#include "boxes/Mp4Movie.h"
 
 namespace prplay {
 

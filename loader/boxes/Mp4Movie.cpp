@@ -1,4 +1,4 @@
-#include "Mp4Movie.h"
+#include "boxes/Mp4Movie.h"
 
 #include <cstring>
 #include <map>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "EncryptionBoxes.h"
-#include "SampleKeys.h"
+#include "boxes/EncryptionBoxes.h"
+#include "boxes/SampleKeys.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "Mp4Samples.h"
+#include "boxes/Mp4Samples.h"
 
 #include <algorithm>
 #include <cstring>

@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "CachedReader.h"
-#include "DemuxerPatches.h"
-#include "LaterPeriods.h"
-#include "MovieSamples.h"
-#include "Mp4Boxes.h"
-#include "Mp4Fragment.h"
-#include "Mp4Movie.h"
-#include "SampleEncryption.h"
-#include "TrackSpan.h"
+#include "boxes/CachedReader.h"
+#include "boxes/DemuxerPatches.h"
+#include "boxes/LaterPeriods.h"
+#include "boxes/MovieSamples.h"
+#include "boxes/Mp4Boxes.h"
+#include "boxes/Mp4Fragment.h"
+#include "boxes/Mp4Movie.h"
+#include "boxes/SampleEncryption.h"
+#include "boxes/TrackSpan.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "SampleKeys.h"
+#include "boxes/SampleKeys.h"
 
 #include <cstring>
 

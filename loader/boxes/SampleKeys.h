@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ByteCursor.h"
-#include "Bytes16.h"
-#include "SampleEncryption.h"
+#include "boxes/ByteCursor.h"
+#include "boxes/Bytes16.h"
+#include "boxes/SampleEncryption.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "TrackSpan.h"
+#include "boxes/TrackSpan.h"
 
 #include <algorithm>
 

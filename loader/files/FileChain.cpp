@@ -1,4 +1,4 @@
-#include "FileChain.h"
+#include "files/FileChain.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "InputFile.h"
+#include "files/InputFile.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "ManifestFile.h"
+#include "files/ManifestFile.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "ManifestFile.h"
+#include "files/ManifestFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "PlannedFile.h"
+#include "files/PlannedFile.h"
 
 namespace prplay {
 

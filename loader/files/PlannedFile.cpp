@@ -1,4 +1,4 @@
-#include "PlannedFile.h"
+#include "files/PlannedFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ManifestFile.h"
+#include "files/ManifestFile.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "PositionalRead.h"
+#include "files/PositionalRead.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "StreamWindow.h"
+#include "files/StreamWindow.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "InputIo.h"
+#include "input/InputIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "FileChain.h"
-#include "StreamWindow.h"
+#include "files/FileChain.h"
+#include "files/StreamWindow.h"
 
 namespace prplay {
 

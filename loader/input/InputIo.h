@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Mp4Samples.h"
+#include "boxes/Mp4Samples.h"
 
 namespace prplay {
 

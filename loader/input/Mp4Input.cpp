@@ -1,4 +1,4 @@
-#include "Mp4Input.h"
+#include "input/Mp4Input.h"
 
 #include <sys/stat.h>
 
@@ -10,11 +10,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "InputFile.h"
-#include "InputIo.h"
-#include "Mp4Boxes.h"
-#include "PositionalRead.h"
-#include "StreamWindow.h"
+#include "files/InputFile.h"
+#include "input/InputIo.h"
+#include "boxes/Mp4Boxes.h"
+#include "files/PositionalRead.h"
+#include "files/StreamWindow.h"
 
 namespace prplay {
 

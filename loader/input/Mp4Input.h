@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Bytes16.h"
+#include "boxes/Bytes16.h"
 #include "CryptoAPI.h"
-#include "FileChain.h"
-#include "Mp4Samples.h"
-#include "PacketDurations.h"
-#include "SampleEncryption.h"
-#include "StreamWindow.h"
+#include "files/FileChain.h"
+#include "boxes/Mp4Samples.h"
+#include "input/PacketDurations.h"
+#include "boxes/SampleEncryption.h"
+#include "files/StreamWindow.h"
 
 struct AVFormatContext;
 struct AVIOContext;

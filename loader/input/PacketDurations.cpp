@@ -1,4 +1,4 @@
-#include "PacketDurations.h"
+#include "input/PacketDurations.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "DashManifest.h"
+#include "manifest/DashManifest.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "DashPeriods.h"
-#include "DashSegments.h"
-#include "DashXml.h"
-#include "ManifestNumbers.h"
-#include "ManifestPaths.h"
-#include "PsshBox.h"
+#include "manifest/DashPeriods.h"
+#include "manifest/DashSegments.h"
+#include "manifest/DashXml.h"
+#include "manifest/ManifestNumbers.h"
+#include "manifest/ManifestPaths.h"
+#include "manifest/PsshBox.h"
 #include "playready_system_id.h"
 
 namespace prplay {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Manifest.h"
+#include "manifest/Manifest.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "DashPeriods.h"
+#include "manifest/DashPeriods.h"
 
 namespace prplay {
 

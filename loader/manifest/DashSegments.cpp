@@ -1,11 +1,11 @@
-#include "DashSegments.h"
+#include "manifest/DashSegments.h"
 
 #include <cmath>
 
-#include "DashTemplate.h"
-#include "DashXml.h"
-#include "ManifestNumbers.h"
-#include "ManifestPaths.h"
+#include "manifest/DashTemplate.h"
+#include "manifest/DashXml.h"
+#include "manifest/ManifestNumbers.h"
+#include "manifest/ManifestPaths.h"
 
 namespace prplay {
 

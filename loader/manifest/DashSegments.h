@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Manifest.h"
+#include "manifest/Manifest.h"
 
 namespace prplay {
 

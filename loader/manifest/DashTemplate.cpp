@@ -1,4 +1,4 @@
-#include "DashTemplate.h"
+#include "manifest/DashTemplate.h"
 
 #include <cstdio>
 #include <cstdlib>

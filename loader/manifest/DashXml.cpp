@@ -1,4 +1,4 @@
-#include "DashXml.h"
+#include "manifest/DashXml.h"
 
 #include <cstring>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "HlsPlaylist.h"
+#include "manifest/HlsPlaylist.h"
 
 #include <cstring>
 #include <map>
 
-#include "DashSegments.h"
-#include "ManifestFile.h"
-#include "ManifestNumbers.h"
-#include "ManifestPaths.h"
+#include "manifest/DashSegments.h"
+#include "files/ManifestFile.h"
+#include "manifest/ManifestNumbers.h"
+#include "manifest/ManifestPaths.h"
 
 namespace prplay {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Manifest.h"
-#include "ManifestPaths.h"
+#include "manifest/Manifest.h"
+#include "manifest/ManifestPaths.h"
 
 namespace prplay {
 

@@ -1,13 +1,13 @@
-#include "Manifest.h"
+#include "manifest/Manifest.h"
 
 #include <cstring>
 #include <map>
 #include <memory>
 
-#include "DashManifest.h"
-#include "HlsPlaylist.h"
-#include "ManifestFile.h"
-#include "ManifestPaths.h"
+#include "manifest/DashManifest.h"
+#include "manifest/HlsPlaylist.h"
+#include "files/ManifestFile.h"
+#include "manifest/ManifestPaths.h"
 
 namespace prplay {
 

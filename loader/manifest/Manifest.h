@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FileChain.h"
+#include "files/FileChain.h"
 
 namespace prplay {
 

@@ -1,9 +1,9 @@
-#include "ManifestNumbers.h"
+#include "manifest/ManifestNumbers.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "ManifestPaths.h"
+#include "manifest/ManifestPaths.h"
 
 namespace prplay {
 

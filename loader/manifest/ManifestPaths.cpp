@@ -1,4 +1,4 @@
-#include "ManifestPaths.h"
+#include "manifest/ManifestPaths.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PlannedFile.h"
+#include "files/PlannedFile.h"
 
 namespace prplay {
 

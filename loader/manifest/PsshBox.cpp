@@ -1,4 +1,4 @@
-#include "PsshBox.h"
+#include "manifest/PsshBox.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "RepresentationList.h"
+#include "manifest/RepresentationList.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "PositionalRead.h"
-#include "SegmentIndex.h"
+#include "files/PositionalRead.h"
+#include "manifest/SegmentIndex.h"
 
 namespace prplay {
 

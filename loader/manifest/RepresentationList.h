@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Manifest.h"
-#include "Mp4Movie.h"
+#include "manifest/Manifest.h"
+#include "boxes/Mp4Movie.h"
 
 namespace prplay {
 

@@ -1,8 +1,8 @@
-#include "SegmentIndex.h"
+#include "manifest/SegmentIndex.h"
 
 #include <vector>
 
-#include "ByteCursor.h"
+#include "boxes/ByteCursor.h"
 
 namespace prplay {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Mp4Boxes.h"
+#include "boxes/Mp4Boxes.h"
 
 namespace prplay {
 

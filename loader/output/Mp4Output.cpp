@@ -1,4 +1,4 @@
-#include "Mp4Output.h"
+#include "output/Mp4Output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "OutputPath.h"
+#include "output/OutputPath.h"
 
 namespace prplay {
 

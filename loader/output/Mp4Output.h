@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "PendingFile.h"
-#include "StreamedOutput.h"
+#include "output/PendingFile.h"
+#include "output/StreamedOutput.h"
 
 struct AVFormatContext;
 struct AVPacket;

@@ -1,4 +1,4 @@
-#include "OutputHolds.h"
+#include "output/OutputHolds.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

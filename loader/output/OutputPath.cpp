@@ -1,4 +1,4 @@
-#include "OutputPath.h"
+#include "output/OutputPath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "ManifestFile.h"
+#include "files/ManifestFile.h"
 
 namespace prplay {
 

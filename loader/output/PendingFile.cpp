@@ -1,4 +1,4 @@
-#include "PendingFile.h"
+#include "output/PendingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <random>
 
-#include "RemoveOnSignal.h"
-#include "WriteAll.h"
+#include "output/RemoveOnSignal.h"
+#include "output/WriteAll.h"
 
 namespace prplay {
 

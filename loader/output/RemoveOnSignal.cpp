@@ -1,4 +1,4 @@
-#include "RemoveOnSignal.h"
+#include "output/RemoveOnSignal.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "StreamedOutput.h"
+#include "output/StreamedOutput.h"
 
-#include "WriteAll.h"
+#include "output/WriteAll.h"
 
 namespace prplay {
 

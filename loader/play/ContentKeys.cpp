@@ -1,4 +1,4 @@
-#include "ContentKeys.h"
+#include "play/ContentKeys.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "PlaybackReport.h"
+#include "play/PlaybackReport.h"
 
 #include <cinttypes>
 

@@ -1,11 +1,11 @@
-#include "ProgressBar.h"
+#include "play/ProgressBar.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "RemoveOnSignal.h"
+#include "output/RemoveOnSignal.h"
 
 namespace prplay {
 

@@ -1,4 +1,4 @@
-#include "SampleLayoutCheck.h"
+#include "play/SampleLayoutCheck.h"
 
 namespace prplay {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Mp4Input.h"
+#include "input/Mp4Input.h"
 
 namespace prplay {
 

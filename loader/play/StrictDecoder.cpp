@@ -1,4 +1,4 @@
-#include "StrictDecoder.h"
+#include "play/StrictDecoder.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <utility>
 
-#include "Bytes16.h"
+#include "boxes/Bytes16.h"
 
 struct AVCodecContext;
 struct AVCodecParameters;

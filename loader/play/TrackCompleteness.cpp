@@ -1,4 +1,4 @@
-#include "TrackCompleteness.h"
+#include "play/TrackCompleteness.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Mp4Input.h"
+#include "input/Mp4Input.h"
 
 struct AVFormatContext;
 struct AVPacket;

@@ -1,4 +1,4 @@
-#include "TrackVerdict.h"
+#include "play/TrackVerdict.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "Mp4Boxes.h"
-#include "OutputHolds.h"
+#include "boxes/Mp4Boxes.h"
+#include "output/OutputHolds.h"
 
 namespace prplay {
 

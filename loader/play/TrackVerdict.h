@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Bytes16.h"
-#include "Mp4Input.h"
-#include "SampleEncryption.h"
+#include "boxes/Bytes16.h"
+#include "input/Mp4Input.h"
+#include "boxes/SampleEncryption.h"
 
 namespace prplay {
 

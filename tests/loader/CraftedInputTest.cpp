@@ -16,14 +16,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "ContentKeys.h"
-#include "ExitCodes.h"
+#include "play/ContentKeys.h"
+#include "app/ExitCodes.h"
 #include "InitData.h"
 #include "Mp4Edit.h"
-#include "Mp4Input.h"
-#include "Options.h"
-#include "PlayFile.h"
-#include "PluginLibrary.h"
+#include "input/Mp4Input.h"
+#include "app/Options.h"
+#include "app/PlayFile.h"
+#include "play/PluginLibrary.h"
 #include "trusted_client_control.h"
 
 namespace testdata {

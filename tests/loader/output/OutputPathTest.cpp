@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "OutputPath.h"
+#include "output/OutputPath.h"
 #include "ScratchFolderTest.h"
 
 namespace prplay {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "ProgressBar.h"
+#include "play/ProgressBar.h"
 
 namespace prplay {
 namespace {

@@ -9,14 +9,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "Mp4Input.h"
-#include "Mp4Output.h"
-#include "PlayReadyHeader.h"
-#include "PlaybackReport.h"
-#include "Player.h"
+#include "input/Mp4Input.h"
+#include "output/Mp4Output.h"
+#include "play/PlayReadyHeader.h"
+#include "play/PlaybackReport.h"
+#include "play/Player.h"
 #include "PluginFixture.h"
-#include "SampleDecryptor.h"
-#include "TrackLayout.h"
+#include "play/SampleDecryptor.h"
+#include "play/TrackLayout.h"
 
 namespace testdata {
 namespace {

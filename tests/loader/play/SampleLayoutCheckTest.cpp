@@ -3,7 +3,7 @@
 // and the IV is 8 or 16 bytes.
 #include <gtest/gtest.h>
 
-#include "SampleLayoutCheck.h"
+#include "play/SampleLayoutCheck.h"
 
 namespace prplay {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "NaturalOrder.h"
+#include "app/NaturalOrder.h"
 
 namespace prplay {
 namespace {

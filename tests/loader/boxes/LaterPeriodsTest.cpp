@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "LaterPeriods.h"
+#include "boxes/LaterPeriods.h"
 
 namespace prplay {
 namespace {

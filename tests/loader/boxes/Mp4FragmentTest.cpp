@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Mp4Fragment.h"
+#include "boxes/Mp4Fragment.h"
 
 namespace prplay {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "InputFile.h"
+#include "files/InputFile.h"
 #include "ScratchFolderTest.h"
 
 namespace prplay {

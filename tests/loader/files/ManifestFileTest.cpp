@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ManifestFile.h"
+#include "files/ManifestFile.h"
 
 namespace prplay {
 namespace {

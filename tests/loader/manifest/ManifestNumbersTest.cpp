@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ManifestNumbers.h"
+#include "manifest/ManifestNumbers.h"
 
 namespace prplay {
 namespace {

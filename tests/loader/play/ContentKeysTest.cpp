@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ContentKeys.h"
+#include "play/ContentKeys.h"
 
 namespace prplay {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "FileChain.h"
+#include "files/FileChain.h"
 #include "ScratchFolderTest.h"
 
 namespace prplay {

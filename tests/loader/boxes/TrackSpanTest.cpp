@@ -3,7 +3,7 @@
 // of segments; rounding of up to a sample is neither.
 #include <gtest/gtest.h>
 
-#include "TrackSpan.h"
+#include "boxes/TrackSpan.h"
 
 namespace prplay {
 namespace {

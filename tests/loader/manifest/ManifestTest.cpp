@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "FileChain.h"
-#include "Manifest.h"
+#include "files/FileChain.h"
+#include "manifest/Manifest.h"
 #include "ScratchFolderTest.h"
 
 namespace prplay {

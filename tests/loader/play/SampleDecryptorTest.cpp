@@ -1,9 +1,9 @@
-#include "SampleDecryptor.h"
+#include "play/SampleDecryptor.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "PlayReadyHeader.h"
+#include "play/PlayReadyHeader.h"
 #include "PluginFixture.h"
 
 namespace testdata {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "PlannedFile.h"
+#include "files/PlannedFile.h"
 #include "ScratchFolderTest.h"
 
 namespace prplay {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "PlaybackReport.h"
+#include "play/PlaybackReport.h"
 
 namespace prplay {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "ByteCursor.h"
+#include "boxes/ByteCursor.h"
 
 namespace prplay {
 namespace {

@@ -17,7 +17,7 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
-#include "DecodeProbe.h"
+#include "play/DecodeProbe.h"
 
 namespace prplay {
 namespace {

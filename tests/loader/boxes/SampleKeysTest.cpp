@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "SampleKeys.h"
+#include "boxes/SampleKeys.h"
 
 namespace prplay {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SegmentIndex.h"
+#include "manifest/SegmentIndex.h"
 
 namespace prplay {
 namespace {

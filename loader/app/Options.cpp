@@ -235,7 +235,7 @@ bool parseOptions(int argc, char **argv, Options *out, std::string *error) {
         }
         const bool flag = takeFlag(name, out);
         if (!flag && !takesValue(name)) {
-            if (name.rfind("-", 0) == 0 && name != "-") {
+            if (name.rfind('-', 0) == 0 && name != "-") {
                 *error = "unknown argument: " + name;
                 return false;
             }

@@ -111,7 +111,7 @@ namespace {
 // The path with its links followed; empty when it cannot be resolved.
 std::string resolved(const std::string &path) {
     char *real = realpath(path.empty() ? "." : path.c_str(), nullptr);
-    const std::string text = real != nullptr ? real : "";
+    std::string text = real != nullptr ? real : "";
     std::free(real);
     return text;
 }

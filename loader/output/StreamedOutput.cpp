@@ -6,7 +6,7 @@ namespace prplay {
 
 namespace {
 
-constexpr size_t kHeldBytes = 1024 * 1024;
+constexpr size_t kHeldBytes = size_t{1024} * 1024;
 
 }  // namespace
 

@@ -34,8 +34,12 @@ std::string clockText(double seconds) {
 }  // namespace
 
 std::string progressText(double fraction, double elapsed) {
-    if (!(fraction > 0)) fraction = 0;  // NaN too
-    if (fraction > 1) fraction = 1;
+    if (!(fraction > 0)) {
+        fraction = 0;  // NaN too
+    }
+    if (fraction > 1) {
+        fraction = 1;
+    }
     const int filled = static_cast<int>(fraction * kWidth);
     std::string text = "[" + std::string(static_cast<size_t>(filled), '#') +
                        std::string(static_cast<size_t>(kWidth - filled), '.') + "] ";

@@ -49,3 +49,48 @@ function(pr_add_plugin_library name)
   target_link_options(${name} PRIVATE LINKER:--version-script=${exports})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports})
 endfunction()
+
+# pr_check_plugin_room(TARGET SOURCES file... [MAY_INCLUDE folder...])
+#
+# Compiles the sources once more as an object library that sees platform/
+# and the folders MAY_INCLUDE names only, so that an include from any other
+# room fails the build. The objects go into no library.
+function(pr_check_plugin_room target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;MAY_INCLUDE")
+  list(TRANSFORM arg_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+  list(TRANSFORM arg_MAY_INCLUDE PREPEND ${PROJECT_SOURCE_DIR}/)
+  add_library(${target} OBJECT ${arg_SOURCES})
+  target_include_directories(${target} PRIVATE ${arg_MAY_INCLUDE})
+  target_compile_definitions(${target} PRIVATE PR_LOG_VERBOSE=$<BOOL:${PR_LOG_VERBOSE}>)
+  target_link_libraries(${target} PRIVATE prplatform)
+  # clang-tidy reads the shipped library's compile commands; these would
+  # only repeat them.
+  set_target_properties(${target} PROPERTIES EXPORT_COMPILE_COMMANDS OFF)
+endfunction()
+
+# pr_add_plugin_room_checks()
+#
+# The rooms' rules of ARCHITECTURE.md's table, checked on PR_PLUGIN_SOURCES
+# room by room. The plugin libraries keep their one source list, as
+# Android.bp has it.
+function(pr_add_plugin_room_checks)
+  set(elsewhere ${PR_PLUGIN_SOURCES})
+  list(FILTER elsewhere EXCLUDE REGEX "^(plugin|session|decrypt|util)/")
+  if(elsewhere)
+    message(FATAL_ERROR "plugin sources in no room with rules: ${elsewhere}")
+  endif()
+  foreach(room IN ITEMS plugin session decrypt util)
+    set(${room} ${PR_PLUGIN_SOURCES})
+    list(FILTER ${room} INCLUDE REGEX "^${room}/")
+  endforeach()
+  # It defines the plugin class's byte helpers: the one file of util/ that
+  # includes plugin/.
+  set(byte_helpers util/ByteHelpers.cpp)
+  list(REMOVE_ITEM util ${byte_helpers})
+
+  pr_check_plugin_room(prplugin_room_plugin SOURCES ${plugin} MAY_INCLUDE util)
+  pr_check_plugin_room(prplugin_room_session SOURCES ${session} MAY_INCLUDE plugin util)
+  pr_check_plugin_room(prplugin_room_decrypt SOURCES ${decrypt} MAY_INCLUDE plugin util)
+  pr_check_plugin_room(prplugin_room_util SOURCES ${util})
+  pr_check_plugin_room(prplugin_room_util_byte_helpers SOURCES ${byte_helpers} MAY_INCLUDE plugin)
+endfunction()

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "manifest/DashSegments.h"
 #include "FuzzSupport.h"
 #include "manifest/Manifest.h"
 

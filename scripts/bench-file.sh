@@ -2,23 +2,24 @@
 # Whole-file comparison, in one run: prplay (the plugin and the software
 # client) beside the plain remux of the clear source (demux and mux with no
 # cipher: the floor), ffmpeg decrypting with -decryption_key and
-# shaka-packager's raw-key decryption, on two protected files of about
-# 60 MB: a progressive CENC MP4 made by ffmpeg (1080p H.264 at 12 Mb/s with
-# a key frame every 2 s, and AAC) and a fragmented single-file package made
-# by shaka-packager from its video (cenc, PlayReady pssh); and on a DASH
-# package of its video and audio under two keys in 2 s segments, which
-# prplay plays from its MPD and shaka-packager decrypts from the segments
-# joined, beside the remux of both clear streams. Then, from a profile of
-# prplay playing the MPD (when perf can record here), the share of its
-# processor time that the decode probe (libavcodec's decoding) and the box
-# reader take, and of its wall time: the box reader's from the profile (it
-# runs on the playing thread), the probe's from pairs of runs back to back,
-# prplay playing the MPD and playing it with a preloaded libavcodec
-# stand-in that finds no decoder, so that the probe takes nothing (its
-# output must be the same, which is checked). prplay --verify all, which
-# decodes every sample, runs beside it on each input: its own row, its
-# time over the default run's, and over ffmpeg decoding the clear file on
-# one thread (what decoding alone costs; prplay decodes each input on one).
+# shaka-packager's raw-key decryption, on the two protected files of about
+# 60 MB that bench-file-common.sh makes: a progressive CENC MP4 made by
+# ffmpeg (1080p H.264 at 12 Mb/s with a key frame every 2 s, and AAC) and
+# a fragmented single-file package made by shaka-packager from its video
+# (cenc, PlayReady pssh); and on a DASH package of its video and audio
+# under two keys in 2 s segments, which prplay plays from its MPD and
+# shaka-packager decrypts from the segments joined, beside the remux of
+# both clear streams. Then, from a profile of prplay playing the MPD (when
+# perf can record here), the share of its processor time that the decode
+# probe (libavcodec's decoding) and the box reader take, and of its wall
+# time: the box reader's from the profile (it runs on the playing thread),
+# the probe's from pairs of runs back to back, prplay playing the MPD and
+# playing it with a preloaded libavcodec stand-in that finds no decoder, so
+# that the probe takes nothing (its output must be the same, which is
+# checked). prplay --verify all, which decodes every sample, runs beside it
+# on each input: its own row, its time over the default run's, and over
+# ffmpeg decoding the clear file on one thread (what decoding alone costs;
+# prplay decodes each input on one).
 # The runs are interleaved (every command once per round); prints each
 # command's median wall time and peak memory (GNU time's maximum resident
 # set), then the ratios, and prplay's processor time (user and system) over
@@ -26,63 +27,26 @@
 # time can be the lower; then each program's start-up alone (its --help,
 # -version or --version) and the ratios with it left out. A command that fails on
 # a file (shaka-packager does not read ffmpeg's progressive CENC) shows "-".
-# With --linear it plays instead the same content at about 60 MB, five
-# times and ten times that (the source looped), both files, beside the
-# remux of the clear files of those lengths, and prints how time and peak
-# memory grow: the time ratio over the size ratio (10 x against 60 MB);
-# the cost of each MB from 5 x to 10 x over that of each MB from 60 MB to
-# 5 x, which leaves out what every run pays once, start-up and the decode
-# probe; prplay over the remux at ten times; and the peak memory ratios of
-# prplay and of the remux.
-#   bash scripts/bench-file.sh [--linear] [RUNS]
+# How the cost grows with the file's length is bench-file-linear.sh's.
+#   bash scripts/bench-file.sh [RUNS]
 # PR_BENCH_FILE_BUILD_DIR names another build directory than
 # build/host-release; the files are made once, in its bench-file folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-linear=false
+# Callers from before the two were split.
 if [ "${1:-}" = --linear ]; then
-    linear=true
     shift
+    exec bash scripts/bench-file-linear.sh "$@"
 fi
 runs=${1:-5}
-build=${PR_BENCH_FILE_BUILD_DIR:-build/host-release}
-shaka=/usr/local/bin/shaka-packager
+# shellcheck source=scripts/bench-file-common.sh
+source scripts/bench-file-common.sh
 
-cmake --preset host-release -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target prplay prcryptoplugin prbench_no_decoders >/dev/null
-
-work=$build/bench-file
-kid=a7e61c373e219033c21091fa607bf3b8
-key=76a6c65c5ea762046bd749a2e632ccbb
 # The audio's own key in the DASH package.
 akid=b8f30b7fa6091c233390e213c37be6a7
 akey=bbcc32e6a2c4d75e0467a7e5c56ca667
-mkdir -p "$work"
-# Files made before key frames came every 2 s are made again.
-if [ ! -e "$work/gop-2s" ]; then
-    rm -f "$work"/*.mp4
-    rm -rf "$work/dash"
-    touch "$work/gop-2s"
-fi
-if [ ! -s "$work/protected.mp4" ]; then
-    # High bitrate so that the file passes 50 MB in a short encode; a key
-    # frame every 2 s, as streaming packages segment it.
-    ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -f lavfi -i sine=frequency=440 \
-        -t 40 -c:v libx264 -preset ultrafast -b:v 12M -g 60 -keyint_min 60 -sc_threshold 0 \
-        -c:a aac "$work/clear.mp4"
-    ffmpeg -v error -y -i "$work/clear.mp4" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
-        -encryption_key "$key" -encryption_kid "$kid" "$work/protected.mp4"
-fi
-# A fragmented single-file package of the video of clear file $1, as $2.
-package() {
-    "$shaka" "in=$1,stream=video,output=$2" \
-        --enable_raw_key_encryption --keys "label=:key_id=$kid:key=$key" \
-        --protection_scheme cenc --protection_systems PlayReady --clear_lead 0 >/dev/null 2>&1
-}
-if [ ! -s "$work/fragmented.mp4" ]; then
-    package "$work/clear.mp4" "$work/fragmented.mp4"
-fi
-if ! $linear && [ ! -s "$work/dash/manifest.mpd" ]; then
+
+if [ ! -s "$work/dash/manifest.mpd" ]; then
     streams=()
     for stream in video audio; do
         streams+=("in=$work/clear.mp4,stream=$stream,init_segment=$work/dash/${stream}_init.mp4,segment_template=$work/dash/${stream}_\$Number\$.m4s,drm_label=${stream^^}")
@@ -97,224 +61,55 @@ if ! $linear && [ ! -s "$work/dash/manifest.mpd" ]; then
         cat "$work/dash/${stream}_init.mp4" "${segments[@]}" >"$work/dash/$stream-joined.mp4"
     done
 fi
-# Clear file $1 protected both ways, as protected$2.mp4 and fragmented$2.mp4.
-protect() {
-    ffmpeg -v error -y -i "$1" -map 0 -c copy -encryption_scheme cenc-aes-ctr \
-        -encryption_key "$key" -encryption_kid "$kid" "$work/protected$2.mp4"
-    package "$1" "$work/fragmented$2.mp4"
-}
-if $linear && [ ! -s "$work/fragmented-long.mp4" ]; then
-    # Ten times the content: the source played ten times over.
-    ffmpeg -v error -y -stream_loop 9 -i "$work/clear.mp4" -map 0 -c copy "$work/clear-long.mp4"
-    protect "$work/clear-long.mp4" -long
-fi
-if $linear && [ ! -s "$work/fragmented-middle.mp4" ]; then
-    ffmpeg -v error -y -stream_loop 4 -i "$work/clear.mp4" -map 0 -c copy "$work/clear-middle.mp4"
-    protect "$work/clear-middle.mp4" -middle
-fi
 
-# The outputs go to memory where the machine has a tmpfs with room for
-# them: the disk's write-back of hundreds of MB would otherwise decide the
-# times of whichever run it falls on.
-out=$work
-if [ -d /dev/shm ] && [ "$(df --output=avail -k /dev/shm | tail -1)" -gt $((4 << 20)) ]; then
-    out=$(mktemp -d /dev/shm/bench-file.XXXXXX)
-    trap 'rm -rf "$out"' EXIT
-fi
-
-# Each measured command: a name (file_tool) and its command line, split
-# into words where it runs (none of its paths holds a space). Each writes
-# an output of its own: replacing a file costs in proportion to its size.
-prplay="$build/loader/prplay --plugin $build/libprcryptoplugin.so --quiet --key $kid:$key"
-remux="ffmpeg -v error -y -i $work/clear.mp4 -c copy"
 decode="ffmpeg -v error -threads 1 -i $work/clear.mp4"
 ffmpeg_decrypt="ffmpeg -v error -y -decryption_key $key"
 shaka_decrypt="--enable_raw_key_decryption --keys key_id=$kid:key=$key"
-declare -A commands
-if $linear; then
-    middle_remux="ffmpeg -v error -y -i $work/clear-middle.mp4 -c copy"
-    long_remux="ffmpeg -v error -y -i $work/clear-long.mp4 -c copy"
-    commands=(
-        [progressive_middle]="$prplay $work/protected-middle.mp4 -o $out/out-middle.mp4"
-        [progressive_prplay]="$prplay $work/protected.mp4 -o $out/out-prplay.mp4"
-        [progressive_long]="$prplay $work/protected-long.mp4 -o $out/out-long.mp4"
-        [progressive_middle_remux]="$middle_remux -map 0 $out/out-middle-remux.mp4"
-        [progressive_remux]="$remux -map 0 $out/out-remux.mp4"
-        [progressive_long_remux]="$long_remux -map 0 $out/out-long-remux.mp4"
-        [fragmented_middle]="$prplay $work/fragmented-middle.mp4 -o $out/out-middle.mp4"
-        [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $out/out-prplay.mp4"
-        [fragmented_long]="$prplay $work/fragmented-long.mp4 -o $out/out-long.mp4"
-        [fragmented_middle_remux]="$middle_remux -map 0:v $out/out-middle-remux.mp4"
-        [fragmented_remux]="$remux -map 0:v $out/out-remux.mp4"
-        [fragmented_long_remux]="$long_remux -map 0:v $out/out-long-remux.mp4"
-    )
-else
-    commands=(
-        [progressive_prplay]="$prplay $work/protected.mp4 -o $out/out-prplay.mp4"
-        [progressive_verify]="$prplay --verify all $work/protected.mp4 -o $out/out-verify.mp4"
-        [progressive_remux]="$remux -map 0 $out/out-remux.mp4"
-        [progressive_decode]="$decode -map 0 -f null -"
-        [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
-        [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
-        [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $out/out-prplay.mp4"
-        [fragmented_verify]="$prplay --verify all $work/fragmented.mp4 -o $out/out-verify.mp4"
-        [fragmented_remux]="$remux -map 0:v $out/out-remux.mp4"
-        [fragmented_decode]="$decode -map 0:v -f null -"
-        [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
-        [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
-        [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-manifest.mp4"
-        [manifest_noprobe]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-noprobe.mp4"
-        [manifest_verify]="$prplay --verify all --key $akid:$akey $work/dash/manifest.mpd -o $out/out-verify.mp4"
-        [manifest_remux]="$remux -map 0 $out/out-remux.mp4"
-        [manifest_decode]="$decode -map 0 -f null -"
-        [startup_prplay]="$build/loader/prplay --help"
-        [startup_ffmpeg]="ffmpeg -version"
-        [startup_shaka]="$shaka --version"
-        [manifest_shaka]="$shaka in=$work/dash/video-joined.mp4,stream=video,output=$out/out-shaka.mp4,drm_label=VIDEO in=$work/dash/audio-joined.mp4,stream=audio,output=$out/out-shaka-audio.mp4,drm_label=AUDIO --enable_raw_key_decryption --keys label=VIDEO:key_id=$kid:key=$key,label=AUDIO:key_id=$akid:key=$akey"
-    )
-fi
-# What each command runs with preloaded, if anything.
-declare -A preloads=([manifest_noprobe]=$build/bench/file/libprbench_no_decoders.so)
+commands=(
+    [progressive_prplay]="$prplay $work/protected.mp4 -o $out/out-prplay.mp4"
+    [progressive_verify]="$prplay --verify all $work/protected.mp4 -o $out/out-verify.mp4"
+    [progressive_remux]="$remux -map 0 $out/out-remux.mp4"
+    [progressive_decode]="$decode -map 0 -f null -"
+    [progressive_ffmpeg]="$ffmpeg_decrypt -i $work/protected.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
+    [progressive_shaka]="$shaka in=$work/protected.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
+    [fragmented_prplay]="$prplay $work/fragmented.mp4 -o $out/out-prplay.mp4"
+    [fragmented_verify]="$prplay --verify all $work/fragmented.mp4 -o $out/out-verify.mp4"
+    [fragmented_remux]="$remux -map 0:v $out/out-remux.mp4"
+    [fragmented_decode]="$decode -map 0:v -f null -"
+    [fragmented_ffmpeg]="$ffmpeg_decrypt -i $work/fragmented.mp4 -map 0 -c copy $out/out-ffmpeg.mp4"
+    [fragmented_shaka]="$shaka in=$work/fragmented.mp4,stream=video,output=$out/out-shaka.mp4 $shaka_decrypt"
+    [manifest_prplay]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-manifest.mp4"
+    [manifest_noprobe]="$prplay --key $akid:$akey $work/dash/manifest.mpd -o $out/out-noprobe.mp4"
+    [manifest_verify]="$prplay --verify all --key $akid:$akey $work/dash/manifest.mpd -o $out/out-verify.mp4"
+    [manifest_remux]="$remux -map 0 $out/out-remux.mp4"
+    [manifest_decode]="$decode -map 0 -f null -"
+    [startup_prplay]="$build/loader/prplay --help"
+    [startup_ffmpeg]="ffmpeg -version"
+    [startup_shaka]="$shaka --version"
+    [manifest_shaka]="$shaka in=$work/dash/video-joined.mp4,stream=video,output=$out/out-shaka.mp4,drm_label=VIDEO in=$work/dash/audio-joined.mp4,stream=audio,output=$out/out-shaka-audio.mp4,drm_label=AUDIO --enable_raw_key_decryption --keys label=VIDEO:key_id=$kid:key=$key,label=AUDIO:key_id=$akid:key=$akey"
+)
+preloads=([manifest_noprobe]=$build/bench/file/libprbench_no_decoders.so)
 
-# One line per run of a command in $work/times-NAME: wall seconds, peak
-# KiB and processor seconds, or "failed".
-for name in "${!commands[@]}"; do
-    : >"$work/times-$name"
-done
-# The wall time is taken around GNU time, whose own is in 10 ms steps.
-measure() {
-    local sample=$work/sample start end kib user system
-    start=$(date +%s.%N)
-    # shellcheck disable=SC2086 # the command line splits into its words
-    if LD_PRELOAD=${preloads[$1]:-} /usr/bin/time -f '%M %U %S' -o "$sample" ${commands[$1]} >/dev/null 2>&1; then
-        end=$(date +%s.%N)
-        read -r kib user system <"$sample"
-        echo "$(echo "$end - $start" | bc) $kib $(echo "$user + $system" | bc)" >>"$work/times-$1"
-    else
-        echo failed >>"$work/times-$1"
-    fi
-}
-# Each round in an order of its own: what a command leaves behind (the
-# memory it frees, the pages it wrote) would otherwise slow whichever one
-# always follows it.
-for _ in $(seq "$runs"); do
-    for name in $(printf '%s\n' "${!commands[@]}" | shuf); do
-        measure "$name"
-    done
-done
+run_rounds
 # What the decode probe adds to the wall time is a few per cent, less than
 # this machine's spread from one run to the next: it is taken from pairs
 # of runs with and without it, back to back in either order, so that a
 # slow phase falls on both, as the median of their differences.
-if ! $linear; then
-    commands[probe_with]=${commands[manifest_prplay]}
-    commands[probe_without]=${commands[manifest_noprobe]}
-    preloads[probe_without]=${preloads[manifest_noprobe]}
-    : >"$work/times-probe_with"
-    : >"$work/times-probe_without"
-    for _ in $(seq $((runs * 2))); do
-        if ((RANDOM % 2)); then
-            measure probe_with
-            measure probe_without
-        else
-            measure probe_without
-            measure probe_with
-        fi
-    done
-fi
-
-# The median of column `column` of a command's runs; empty if any failed.
-median() {
-    [ -f "$work/times-$1" ] || return 0
-    grep -q failed "$work/times-$1" && return 0
-    awk -v c="$2" '{ print $c }' "$work/times-$1" | sort -g |
-        awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
-}
-wall() { median "$1" 1; }
-peak() { median "$1" 2; }
-cpu() { median "$1" 3; }
-
-show() {
-    local seconds kib
-    seconds=$(wall "$1")
-    kib=$(peak "$1")
-    if [ -z "$seconds" ]; then
-        printf '%20s' "-"
+commands[probe_with]=${commands[manifest_prplay]}
+commands[probe_without]=${commands[manifest_noprobe]}
+preloads[probe_without]=${preloads[manifest_noprobe]}
+: >"$work/times-probe_with"
+: >"$work/times-probe_without"
+for _ in $(seq $((runs * 2))); do
+    if ((RANDOM % 2)); then
+        measure probe_with
+        measure probe_without
     else
-        printf '%9.3f s %6.1f MiB' "$seconds" "$(echo "$kib / 1024" | bc -l)"
+        measure probe_without
+        measure probe_with
     fi
-}
-# The ratio of two commands' medians: of wall time, or of what $3 names.
-ratio() {
-    local a b
-    a=$("${3:-wall}" "$1")
-    b=$("${3:-wall}" "$2")
-    if [ -z "$a" ] || [ -z "$b" ]; then
-        printf '%12s' "-"
-    else
-        printf '%12.2f' "$(echo "$a / $b" | bc -l)"
-    fi
-}
+done
 
-megabytes() { echo $(($(stat -c %s "$1") / 1000000)); }
-if $linear; then
-    echo "$runs interleaved runs of each, medians, $(nproc) cores"
-    printf '%-36s %28s %28s\n' "wall time, peak memory" "progressive" "fragmented"
-    row() { printf '%-36s %8s%s %8s%s\n' "$1" "" "$(show "progressive_$2")" "" "$(show "fragmented_$2")"; }
-    row "prplay, $(megabytes "$work/protected.mp4") MB" prplay
-    row "prplay, $(megabytes "$work/protected-middle.mp4") MB" middle
-    row "prplay, $(megabytes "$work/protected-long.mp4") MB" long
-    row "remux of the clear file, $(megabytes "$work/clear.mp4") MB" remux
-    row "remux of the clear file, $(megabytes "$work/clear-middle.mp4") MB" middle_remux
-    row "remux of the clear file, $(megabytes "$work/clear-long.mp4") MB" long_remux
-    # Bytes of the input that command $1 plays.
-    input_bytes() {
-        local name=$1 file suffix=""
-        case $name in
-            *_remux) file=clear name=${name%_remux} ;;
-            progressive_*) file=protected ;;
-            *) file=fragmented ;;
-        esac
-        case $name in
-            *_middle) suffix=-middle ;;
-            *_long) suffix=-long ;;
-        esac
-        stat -c %s "$work/$file$suffix.mp4"
-    }
-    # The time ratio over the size ratio: 1 when the cost grows linearly.
-    growth() {
-        local sizes
-        sizes=$(echo "$(input_bytes "$2") / $(input_bytes "$1")" | bc -l)
-        printf '%12.2f' "$(echo "$(wall "$2") / $(wall "$1") / $sizes" | bc -l)"
-    }
-    # Seconds per byte from $2 to $3 over seconds per byte from $1 to $2:
-    # 1 when each byte costs the same, whatever a run pays once.
-    marginal() {
-        local later earlier
-        later=$(echo "($(wall "$3") - $(wall "$2")) / ($(input_bytes "$3") - $(input_bytes "$2"))" | bc -l)
-        earlier=$(echo "($(wall "$2") - $(wall "$1")) / ($(input_bytes "$2") - $(input_bytes "$1"))" | bc -l)
-        printf '%12.2f' "$(echo "$later / $earlier" | bc -l)"
-    }
-    memory() { printf '%12.2f' "$(echo "$(peak "$2") / $(peak "$1")" | bc -l)"; }
-    printf '%-36s %12s %12s   %s\n' "ratio (long / 60 MB)" "progressive" "fragmented" "goal"
-    printf '%-36s %s %s   %s\n' "time ratio / size ratio" \
-        "$(growth progressive_prplay progressive_long)" "$(growth fragmented_prplay fragmented_long)" \
-        "0.9-1.1"
-    printf '%-36s %s %s   %s\n' "cost per MB, 5-10 x / 1-5 x" \
-        "$(marginal progressive_prplay progressive_middle progressive_long)" \
-        "$(marginal fragmented_prplay fragmented_middle fragmented_long)" "0.9-1.1"
-    printf '%-36s %s %s   %s\n' "remux: cost per MB, the same" \
-        "$(marginal progressive_remux progressive_middle_remux progressive_long_remux)" \
-        "$(marginal fragmented_remux fragmented_middle_remux fragmented_long_remux)" "-"
-    printf '%-36s %s %s   %s\n' "prplay / remux, 10 x" "$(ratio progressive_long progressive_long_remux)" \
-        "$(ratio fragmented_long fragmented_long_remux)" "<= 1.10"
-    printf '%-36s %s %s   %s\n' "peak memory ratio" "$(memory progressive_prplay progressive_long)" \
-        "$(memory fragmented_prplay fragmented_long)" "<= 1.05"
-    printf '%-36s %s %s   %s\n' "remux: peak memory ratio" \
-        "$(memory progressive_remux progressive_long_remux)" \
-        "$(memory fragmented_remux fragmented_long_remux)" "-"
-    exit 0
-fi
 echo "progressive: $(megabytes "$work/protected.mp4") MB made by ffmpeg (video and audio);" \
     "fragmented: $(megabytes "$work/fragmented.mp4") MB made by shaka-packager (video);" \
     "manifest: a DASH package of both, two keys, $(find "$work/dash" -name '*.m4s' | wc -l) segments of 2 s"

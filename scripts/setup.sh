@@ -29,12 +29,13 @@ $SUDO apt-get update -qq
 # libclang-rt-dev holds the sanitizer runtimes, only a recommendation of
 # clang. blueprint-tools (bpfmt) and mini-soong check Android.bp; make runs
 # the Makefile mini-soong writes; python3 runs the check. GNU time gives
-# bench-file.sh peak memory; strace shows the hostile-manifest tests what
-# prplay opened; valgrind (callgrind) counts bench.sh's instructions per
-# sample. nlohmann-json3-dev writes prplay's --json documents: headers
-# only, one architecture-independent package for the host and armhf
-# builds alike; help2man makes prplay's man page from its --help, which
-# the install test reads with man (man-db) and col (bsdextrautils).
+# the bench-file scripts peak memory; strace shows the hostile-manifest
+# tests what prplay opened; valgrind (callgrind) counts bench.sh's
+# instructions per sample. nlohmann-json3-dev writes prplay's --json
+# documents: headers only, one architecture-independent package for the
+# host and armhf builds alike; help2man makes prplay's man page from its
+# --help, which the install test reads with man (man-db) and col
+# (bsdextrautils).
 $SUDO apt-get install -y -q --no-install-recommends \
     cmake \
     ninja-build \

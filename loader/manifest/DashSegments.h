@@ -22,10 +22,6 @@ struct DashContext {
     const xmlNode *representation = nullptr;
 };
 
-// More segments than a day of 1 s segments is a damaged manifest.
-// Segments of a whole manifest, all its representations together.
-constexpr uint64_t kMaxSegments = 100000;
-
 bool dashSegments(const DashContext &context, Representation *out, std::string *error);
 
 }  // namespace prplay

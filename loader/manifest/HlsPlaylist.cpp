@@ -3,7 +3,6 @@
 #include <cstring>
 #include <map>
 
-#include "manifest/DashSegments.h"
 #include "files/ManifestFile.h"
 #include "manifest/ManifestNumbers.h"
 #include "manifest/ManifestPaths.h"

@@ -23,6 +23,10 @@ struct Representation {
     std::vector<unsigned char> initData;    // the manifest's PlayReady header; may be empty
 };
 
+// More segments than a day of 1 s segments is a damaged manifest, DASH or
+// HLS. Segments of a whole manifest, all its representations together.
+constexpr uint64_t kMaxSegments = 100000;
+
 // Whether the file at `path` reads as a DASH MPD or an HLS playlist.
 bool isManifest(const std::string &path);
 

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "input/Mp4Input.h"
 #include "output/Mp4Output.h"
+#include "play/Interleave.h"
 #include "play/PlayReadyHeader.h"
 #include "play/PlaybackReport.h"
 #include "play/Player.h"
@@ -118,9 +119,9 @@ TEST_F(PlaybackTest, LostSessionsMidStreamAreRecoveredAndTheStreamIsExact) {
     ASSERT_NE(output, nullptr) << error;
     prplay::PlaybackReport report(layout->tracks());
     prplay::ProgressBar progress(stderr, false);
-    prplay::Player player(*input, *output, lossy, {fromHex(kFileKid)}, report, progress,
-                          layout->places(0));
-    ASSERT_TRUE(player.run(&error)) << error;
+    prplay::Player player(*input, *output, lossy, {fromHex(kFileKid)}, report, layout->places(0));
+    // The loop prplay plays every run through, here with its one input.
+    ASSERT_TRUE(prplay::playInterleaved({{input.get(), &player}}, progress, &error)) << error;
     ASSERT_TRUE(output->finish(&error)) << error;
 
     EXPECT_TRUE(report.allDecrypted());

@@ -259,7 +259,7 @@ bool Mp4Samples::readMovieBox(const Mp4Box &box, const InputPiece &piece) {
         state.id = track.id;
         state.encrypted = track.encrypted();
         if (state.encrypted && track.tables.count != 0) {
-            state.movieSamples.reset(new MovieSamples(mMovie, track));
+            state.movieSamples.reset(new SampleTableWalk(mMovie, track));
         }
         mTracks.push_back(std::move(state));
     }
@@ -532,7 +532,7 @@ void Mp4Samples::visitShown(uint32_t trackId, const ShownSample &visit) {
         visitFirstFragment(*track, visit);
         return;
     }
-    MovieSamples samples(mMovie, *movieTrack);
+    SampleTableWalk samples(mMovie, *movieTrack);
     SampleRecord record;
     SampleEncryption encryption;
     std::string problem;

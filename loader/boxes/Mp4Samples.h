@@ -26,11 +26,12 @@
 #include "boxes/CachedReader.h"
 #include "boxes/DemuxerPatches.h"
 #include "boxes/LaterPeriods.h"
-#include "boxes/MovieSamples.h"
+#include "boxes/SampleTableWalk.h"
 #include "boxes/Mp4Boxes.h"
 #include "boxes/Mp4Fragment.h"
 #include "boxes/Mp4Movie.h"
 #include "boxes/SampleEncryption.h"
+#include "boxes/SampleEncryptionDecoder.h"
 #include "boxes/TrackSpan.h"
 
 namespace prplay {
@@ -118,7 +119,7 @@ private:
     struct TrackState {
         uint32_t id = 0;
         bool encrypted = false;
-        std::unique_ptr<MovieSamples> movieSamples;
+        std::unique_ptr<SampleTableWalk> movieSamples;
         std::deque<SampleRecord> fragmentSamples;
         // The smallest offset each queued sample from some point on still
         // needs, increasing: its front is the oldest byte the queue needs.

@@ -192,7 +192,7 @@ if command -v perf >/dev/null 2>&1 &&
         /^ *[0-9.]+%/ {
             share = $1 + 0
             if ($2 ~ /^libavcodec/ && $0 !~ /packet/) probe += share
-            else if ($0 ~ /prplay::(Mp4Samples|Mp4Fragment|MovieSamples|Mp4Movie|EncryptionBoxes|SampleKeys|BoxTables|CachedReader|readBox|forEachChild|fullBox|takeTable|tableEntry|readKeyFields|decodeSample)/) boxes += share
+            else if ($0 ~ /prplay::(BoxWalk|SamplePairing|SampleQueue|AuxInfoReader|Mp4Fragment|SampleTableWalk|Mp4Movie|EncryptionBoxes|BoxTables|CachedReader|readBox|forEachChild|fullBox|takeTable|tableEntry|readKeyFields|decodeSample)/) boxes += share
         }
         END {
             boxes_wall = boxes * cpu / wall

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "boxes/SampleEncryptionDecoder.h"
+
 namespace prplay {
 
 namespace {

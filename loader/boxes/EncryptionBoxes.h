@@ -13,7 +13,7 @@
 
 #include "boxes/BoxTables.h"
 #include "boxes/Mp4Boxes.h"
-#include "boxes/SampleKeys.h"
+#include "boxes/KeyFields.h"
 
 namespace prplay {
 

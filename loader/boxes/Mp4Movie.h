@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "boxes/EncryptionBoxes.h"
-#include "boxes/SampleKeys.h"
+#include "boxes/KeyFields.h"
+#include "boxes/SampleRecord.h"
 
 namespace prplay {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "boxes/Mp4Samples.h"
+#include "boxes/BoxWalk.h"
 
 namespace prplay {
 
@@ -32,7 +32,7 @@ struct DemuxerSource {
     void *opaque;
     int (*read)(void *, uint8_t *, int);
     int64_t (*seek)(void *, int64_t, int);
-    Mp4Samples *samples = nullptr;  // once the input's boxes were read
+    BoxWalk *samples = nullptr;  // the walk of the input's boxes, once it read them
     uint64_t position = 0;
 };
 

@@ -13,6 +13,7 @@ extern "C" {
 #include "files/InputFile.h"
 #include "input/InputIo.h"
 #include "boxes/Mp4Boxes.h"
+#include "boxes/StreamNeeds.h"
 #include "files/PositionalRead.h"
 #include "files/StreamWindow.h"
 
@@ -101,7 +102,7 @@ bool Mp4Input::startStream(const std::string &name, std::string *error) {
         return stream->readAt(offset, out, size);
     };
     mSamples =
-        Mp4Samples::open(mReadAt, {InputPiece{name, 0, UINT64_MAX}}, InputLayout::kStream, error);
+        BoxWalk::open(mReadAt, {InputPiece{name, 0, UINT64_MAX}}, InputLayout::kStream, error);
     if (mSamples == nullptr) {
         return false;
     }
@@ -181,8 +182,8 @@ bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
         pieces.push_back(InputPiece{name, 0, static_cast<uint64_t>(mFileSize)});
     }
     mSamples =
-        Mp4Samples::open(mReadAt, std::move(pieces),
-                         mChain != nullptr ? InputLayout::kSegments : InputLayout::kFile, error);
+        BoxWalk::open(mReadAt, std::move(pieces),
+                      mChain != nullptr ? InputLayout::kSegments : InputLayout::kFile, error);
     mSource->samples = mSamples.get();
     if (mSamples == nullptr) {
         *error = filesFailure(*error);
@@ -235,6 +236,7 @@ bool Mp4Input::start(const std::string &name, std::string *error) {
             mIo->seekable = 0;
         }
     }
+    mPairing.reset(new SamplePairing(*mSamples));
     if (!openDemuxer(name, error)) {
         return false;
     }
@@ -284,7 +286,7 @@ bool Mp4Input::demuxUntilReady() {
     while (!mDemuxed) {
         const int result = av_read_frame(mContext, mScratch);
         if (mStream != nullptr) {
-            mStream->release(mSamples->oldestNeeded());
+            mStream->release(oldestNeeded(*mSamples));
         }
         // A segment that shrank or changed since the chain opened: what
         // was read of it is not played.
@@ -363,17 +365,6 @@ bool Mp4Input::inPlayOrder(const AVPacket &packet) {
 
 double Mp4Input::progress() const {
     return mFileSize > 0 ? static_cast<double>(mPosition) / static_cast<double>(mFileSize) : 0;
-}
-
-bool Mp4Input::describe(const AVPacket &packet, SampleEncryption *out, std::string *problem) {
-    const auto trackId = static_cast<uint32_t>(mContext->streams[packet.stream_index]->id);
-    if (mSamples->describe(trackId, packet.pos, static_cast<uint32_t>(packet.size), out, problem)) {
-        return true;
-    }
-    // Its encryption information is read with more around it, which may
-    // reach a later segment that changed.
-    *problem = filesFailure(*problem);
-    return false;
 }
 
 }  // namespace prplay

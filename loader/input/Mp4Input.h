@@ -10,7 +10,8 @@
 #include "boxes/Bytes16.h"
 #include "CryptoAPI.h"
 #include "files/FileChain.h"
-#include "boxes/Mp4Samples.h"
+#include "boxes/BoxWalk.h"
+#include "boxes/SamplePairing.h"
 #include "input/PacketDurations.h"
 #include "boxes/SampleEncryption.h"
 #include "files/StreamWindow.h"
@@ -73,18 +74,19 @@ public:
     // Fraction of the file read so far, 0 to 1 (0 when unknown).
     double progress() const;
 
-    // describe gives the encryption of `packet` as the file's own boxes
-    // describe it; false with *problem when they place no such sample
-    // where the demuxer read it, its description does not fit, or a file
-    // it was read from changed (the chain's own message).
-    bool describe(const AVPacket &packet, SampleEncryption *out, std::string *problem);
-    // The file's own account of its samples: spans, the declared duration.
-    const Mp4Samples &samples() const { return *mSamples; }
+    // The walk of the file's own boxes: spans, the declared duration.
+    const BoxWalk &samples() const { return *mSamples; }
+    // Pairs each packet with the sample the boxes place at its position,
+    // and gives its encryption as the boxes describe it.
+    SamplePairing &pairing() { return *mPairing; }
+    // A file of the chain that shrank or changed makes whatever read it
+    // fail in its own words; `otherwise` when none did.
+    std::string filesFailure(const std::string &otherwise) const;
     // The movie box's account of track `track`; null when it has none.
     const MovieTrack *movieTrack(int track) const;
     // visitShown gives the samples of track `track` that the movie box or
-    // its first fragment shows: see Mp4Samples::visitShown.
-    void visitShown(int track, const Mp4Samples::ShownSample &visit);
+    // its first fragment shows: see SamplePairing::visitShown.
+    void visitShown(int track, const SamplePairing::ShownSample &visit);
 
 private:
     Mp4Input() = default;
@@ -96,7 +98,6 @@ private:
     bool checkBoxes(const std::string &name, std::string *error);
     bool readOwnBoxes(const std::string &name, std::string *error);
     std::string readError(int code) const;
-    std::string filesFailure(const std::string &otherwise) const;
     bool demuxUntilReady();
     bool inPlayOrder(const AVPacket &packet);
 
@@ -108,7 +109,8 @@ private:
     std::unique_ptr<FileChain> mChain;       // or the pieces of files it is read from
     std::unique_ptr<StreamWindow> mStream;   // or a stream read once, over mFile
     ReadAt mReadAt;                          // the same bytes, read where they lie
-    std::unique_ptr<Mp4Samples> mSamples;
+    std::unique_ptr<BoxWalk> mSamples;
+    std::unique_ptr<SamplePairing> mPairing;
     std::vector<Track> mTracks;
     std::unique_ptr<PacketDurations> mDurations;
     AVPacket *mScratch = nullptr;   // each demuxed packet, before mDurations takes it

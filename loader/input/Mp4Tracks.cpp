@@ -100,8 +100,8 @@ const MovieTrack *Mp4Input::movieTrack(int track) const {
     return mSamples->movie().track(static_cast<uint32_t>(mContext->streams[track]->id));
 }
 
-void Mp4Input::visitShown(int track, const Mp4Samples::ShownSample &visit) {
-    mSamples->visitShown(static_cast<uint32_t>(mContext->streams[track]->id), visit);
+void Mp4Input::visitShown(int track, const SamplePairing::ShownSample &visit) {
+    mPairing->visitShown(static_cast<uint32_t>(mContext->streams[track]->id), visit);
 }
 
 }  // namespace prplay

@@ -1,8 +1,8 @@
-#include "boxes/MovieSamples.h"
+#include "boxes/SampleTableWalk.h"
 
 namespace prplay {
 
-MovieSamples::MovieSamples(const Movie &movie, const MovieTrack &track)
+SampleTableWalk::SampleTableWalk(const Movie &movie, const MovieTrack &track)
     : mMovie(movie), mTrack(track), mBuffer{movie.bytes, movie.offset} {
     const SencEntries *entries = track.tables.aux.entries();
     if (entries != nullptr) {
@@ -10,7 +10,7 @@ MovieSamples::MovieSamples(const Movie &movie, const MovieTrack &track)
     }
 }
 
-bool MovieSamples::nextChunk(std::string *problem) {
+bool SampleTableWalk::nextChunk(std::string *problem) {
     const SampleTables &tables = mTrack.tables;
     do {
         if (mChunk >= tables.chunkOffsets.count) {
@@ -33,7 +33,7 @@ bool MovieSamples::nextChunk(std::string *problem) {
     return true;
 }
 
-uint32_t MovieSamples::nextGroup() {
+uint32_t SampleTableWalk::nextGroup() {
     const TableView &runs = mTrack.tables.groups;
     while (mGroupLeft == 0 && mGroupRun < runs.count) {
         mGroupLeft = static_cast<uint32_t>(mMovie.entry(runs, mGroupRun, 0));
@@ -49,7 +49,7 @@ uint32_t MovieSamples::nextGroup() {
 // A senc box (else PIFF's) gives each sample's entry, as other readers
 // take it; saiz and saio lead to the information only without one, and are
 // otherwise compared with it.
-bool MovieSamples::placeAuxInfo(uint8_t ivSize, SampleRecord *record, std::string *problem) {
+bool SampleTableWalk::placeAuxInfo(uint8_t ivSize, SampleRecord *record, std::string *problem) {
     const AuxInfoBoxes &aux = mTrack.tables.aux;
     const SencEntries *entries = aux.entries();
     const bool sizedFits =
@@ -100,7 +100,7 @@ bool MovieSamples::placeAuxInfo(uint8_t ivSize, SampleRecord *record, std::strin
     return true;
 }
 
-bool MovieSamples::next(SampleRecord *record, std::string *problem) {
+bool SampleTableWalk::next(SampleRecord *record, std::string *problem) {
     const SampleTables &tables = mTrack.tables;
     if (mLeftInChunk == 0 && !nextChunk(problem)) {
         return false;

@@ -1,7 +1,8 @@
-// MovieSamples: the samples a track's sample tables place in the file
-// ('stsz'/'stz2', 'stco'/'co64', 'stsc'), in decoding order, each with its
-// key ('tenc', 'seig' groups) and where its auxiliary information lies
-// ('saiz'/'saio', or the entries of 'senc').
+// SampleTableWalk: the walk of a track's sample tables ('stsz'/'stz2',
+// 'stco'/'co64', 'stsc'), for samples the movie box itself places in the
+// file: each in decoding order, with its key ('tenc', 'seig' groups) and
+// where its auxiliary information lies ('saiz'/'saio', or the entries of
+// 'senc').
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,9 @@
 
 namespace prplay {
 
-class MovieSamples {
+class SampleTableWalk {
 public:
-    MovieSamples(const Movie &movie, const MovieTrack &track);
+    SampleTableWalk(const Movie &movie, const MovieTrack &track);
 
     bool done() const { return mSample >= mTrack.tables.count; }
     // Where the next sample's auxiliary information starts in the input; 0

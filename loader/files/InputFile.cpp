@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 
 namespace prplay {
 

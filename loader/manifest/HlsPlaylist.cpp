@@ -4,7 +4,7 @@
 #include <map>
 
 #include "manifest/DashSegments.h"
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 #include "manifest/ManifestNumbers.h"
 #include "manifest/ManifestPaths.h"
 

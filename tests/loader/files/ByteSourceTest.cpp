@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct Source {
     bool seekable;
     bool letsGo;  // whether release drops what was read
 };
+
+// Failures name the source.
+void PrintTo(const Source &source, std::ostream *out) { *out << source.name; }
 
 class ByteSourceTest : public ScratchFolderTest, public ::testing::WithParamInterface<Source> {
 protected:

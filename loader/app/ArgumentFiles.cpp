@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/ExitCodes.h"
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 #include "app/StandardInput.h"
 
 namespace prplay {

@@ -7,7 +7,7 @@
 
 #include "app/JsonDocuments.h"
 #include "manifest/Manifest.h"
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 #include "input/Mp4Input.h"
 #include "manifest/RepresentationList.h"
 #include "play/TrackVerdict.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 
 namespace prplay {
 

@@ -106,11 +106,11 @@ bool FileChain::fail(size_t index, uint64_t offset, const std::string &why) {
 
 int FileChain::read(uint8_t *out, int size) {
     if (!mFailure.empty()) {
-        return -1;  // the first failure is the one to tell
+        return -EIO;  // the first failure is the one to tell
     }
     while (mLeft == 0 && mCurrent + 1 < mPieces.size()) {
         if (!openPiece(mCurrent + 1)) {
-            return -1;
+            return -EIO;
         }
     }
     if (mLeft == 0 || size <= 0) {
@@ -122,7 +122,7 @@ int FileChain::read(uint8_t *out, int size) {
     const ssize_t got = readSomeAt(mFd, at, out, wanted);
     if (got <= 0) {
         fail(mCurrent, at, got == 0 ? kShrank : std::strerror(errno));
-        return -1;
+        return -EIO;
     }
     mLeft -= got;
     return static_cast<int>(got);

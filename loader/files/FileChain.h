@@ -1,6 +1,7 @@
 // FileChain: pieces of local files (an init segment and its media
 // segments, or byte ranges of one file) read one after another as one
-// stream, front to back, as a player fetches them. Only ever read.
+// stream, front to back, as a player fetches them: a byte source that
+// knows its size but does not seek. Only ever read.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/ByteSource.h"
 #include "files/PlannedFile.h"
 
 namespace prplay {
@@ -31,30 +33,33 @@ struct FilePiece {
 // *error naming it.
 int openPieceFile(const FilePiece &piece, std::string *error);
 
-class FileChain {
+class FileChain : public ByteSource {
 public:
     // open checks that every piece is there (its file is a regular file,
     // the one the plan found, and its range lies inside it); null with a
     // message naming the first that is not. Each file is opened again
     // when it is read, and read only if it is still that file.
     static std::unique_ptr<FileChain> open(std::vector<FilePiece> pieces, std::string *error);
-    ~FileChain();
+    ~FileChain() override;
     FileChain(const FileChain &) = delete;
     FileChain &operator=(const FileChain &) = delete;
 
     // The pieces, their sizes resolved.
     const std::vector<FilePiece> &pieces() const { return mPieces; }
     // The bytes of all pieces together.
-    int64_t size() const { return mTotal; }
-    // read gives up to `size` next bytes: 0 at the end, -1 on a read error.
-    int read(uint8_t *out, int size);
+    int64_t size() const override { return mTotal; }
+    // read gives up to `size` next bytes: 0 at the end, -EIO on a read
+    // error.
+    int read(uint8_t *out, int size) override;
     // readAt gives the `size` bytes at `offset` of all pieces together,
     // apart from read's place; false when they are not all there.
-    bool readAt(uint64_t offset, uint8_t *out, size_t size);
+    bool readAt(uint64_t offset, uint8_t *out, size_t size) override;
+    bool seekable() const override { return false; }
+    bool seek(uint64_t) override { return false; }
     // Why a read failed, naming the file and the byte (a file that shrank
     // or changed since open); empty while none did. After one, every read
     // fails.
-    const std::string &failure() const { return mFailure; }
+    std::string failure() const override { return mFailure; }
 
 private:
     FileChain() = default;

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "files/ManifestFile.h"
+#include "files/LocalFile.h"
+#include "files/RegularFile.h"
+#include "files/StreamWindow.h"
 
 namespace prplay {
 
@@ -91,6 +93,18 @@ int openInputFile(const std::string &path, struct stat64 *info, std::string *err
         return -1;
     }
     return fd;
+}
+
+std::unique_ptr<ByteSource> openInputSource(const std::string &path, std::string *error) {
+    struct stat64 info {};
+    const int fd = openInputFile(path, &info, error);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return std::make_unique<LocalFile>(fd);
+    }
+    return std::make_unique<StreamWindow>(fd);
 }
 
 }  // namespace prplay

@@ -7,7 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
+
+#include "files/ByteSource.h"
 
 namespace prplay {
 
@@ -18,5 +21,10 @@ constexpr int kFifoWriterSeconds = 5;
 // openInputFile gives a descriptor for `path` and what it is in *info, or
 // -1 with a message naming it.
 int openInputFile(const std::string &path, struct stat64 *info, std::string *error);
+
+// openInputSource opens `path` as openInputFile does, as the source it is
+// read through: a regular file as a LocalFile, a pipe or a FIFO as a
+// StreamWindow. Null with the message.
+std::unique_ptr<ByteSource> openInputSource(const std::string &path, std::string *error);
 
 }  // namespace prplay

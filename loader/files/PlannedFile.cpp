@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 
 namespace prplay {
 

@@ -14,6 +14,12 @@ constexpr size_t kReadSize = 256 * 1024;
 
 }  // namespace
 
+StreamWindow::~StreamWindow() {
+    if (mFd >= 0) {
+        close(mFd);
+    }
+}
+
 bool StreamWindow::fill(uint64_t end) {
     while (received() < end && !mEnded && !mFailed) {
         const size_t had = mBytes.size();
@@ -38,7 +44,7 @@ int StreamWindow::read(uint8_t *out, int size) {
     }
     const uint64_t available = received() > mPosition ? received() - mPosition : 0;
     if (available == 0) {
-        return mFailed ? -1 : 0;
+        return mFailed ? -EIO : 0;
     }
     const auto count = static_cast<size_t>(std::min<uint64_t>(available, static_cast<uint64_t>(size)));
     std::memcpy(out, mBytes.data() + (mPosition - mStart), count);

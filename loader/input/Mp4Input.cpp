@@ -1,7 +1,5 @@
 #include "input/Mp4Input.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +9,11 @@ extern "C" {
 }
 
 #include "files/InputFile.h"
+#include "files/IoBufferSize.h"
+#include "files/MemoryBytes.h"
 #include "input/InputIo.h"
 #include "boxes/Mp4Boxes.h"
 #include "boxes/StreamNeeds.h"
-#include "files/PositionalRead.h"
-#include "files/StreamWindow.h"
 
 namespace prplay {
 
@@ -43,6 +41,13 @@ bool described(const AVCodecParameters &codec) {
     return false;
 }
 
+// The size of a source as a piece of the input: a stream's runs to no
+// known end.
+uint64_t knownSize(const ByteSource &bytes) {
+    const int64_t size = bytes.size();
+    return size >= 0 ? static_cast<uint64_t>(size) : UINT64_MAX;
+}
+
 bool sampleEntriesSuffice(const AVFormatContext &context) {
     for (unsigned i = 0; i < context.nb_streams; ++i) {
         if (!described(*context.streams[i]->codecpar)) {
@@ -54,9 +59,8 @@ bool sampleEntriesSuffice(const AVFormatContext &context) {
 
 }  // namespace
 
-bool Mp4Input::attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
-                        int64_t (*seek)(void *, int64_t, int), int bufferSize) {
-    mSource.reset(new DemuxerSource{opaque, read, seek});
+bool Mp4Input::attachIo(int bufferSize) {
+    mSource.reset(new DemuxerSource{mBytes.get()});
     auto *buffer = static_cast<unsigned char *>(av_malloc(static_cast<size_t>(bufferSize)));
     mIo = buffer != nullptr ? avio_alloc_context(buffer, bufferSize, 0, mSource.get(), readSource,
                                                  nullptr, seekSource)
@@ -69,98 +73,111 @@ bool Mp4Input::attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
 }
 
 std::unique_ptr<Mp4Input> Mp4Input::open(const std::string &path, std::string *error) {
-    std::unique_ptr<Mp4Input> input(new Mp4Input());
     // A local path and nothing else: a name such as "concat:a|b" or
     // "http:x" is opened as a file of that name. Only ever read; "-" is
     // standard input.
-    struct stat64 info {};
-    const int fd = openInputFile(path, &info, error);
-    input->mFile.reset(new LocalFile{fd});
-    if (fd < 0) {
+    std::unique_ptr<ByteSource> bytes = openInputSource(path, error);
+    if (bytes == nullptr) {
         return nullptr;
     }
-    if (!S_ISREG(info.st_mode)) {
-        return input->startStream(path, error) ? std::move(input) : nullptr;
-    }
-    if (!input->attachIo(input->mFile.get(), readLocalFile, seekLocalFile, kIoBufferSize)) {
-        *error = "out of memory";
-        return nullptr;
-    }
-    return input->start(path, error) ? std::move(input) : nullptr;
-}
-
-// A pipe or a FIFO: read once, through a window, front to back.
-bool Mp4Input::startStream(const std::string &name, std::string *error) {
-    mStream.reset(new StreamWindow(mFile->fd));
-    StreamWindow *stream = mStream.get();
-    if (!attachIo(stream, readStream, seekStream, kIoBufferSize)) {
-        *error = "out of memory";
-        return false;
-    }
-    mIo->seekable = 0;
-    mReadAt = [stream](uint64_t offset, uint8_t *out, size_t size) {
-        return stream->readAt(offset, out, size);
-    };
-    mSamples =
-        BoxWalk::open(mReadAt, {InputPiece{name, 0, UINT64_MAX}}, InputLayout::kStream, error);
-    if (mSamples == nullptr) {
-        return false;
-    }
-    mSource->samples = mSamples.get();
-    return start(name, error);
+    // A pipe or a FIFO cannot seek: it is read once, front to back.
+    const InputLayout layout = bytes->seekable() ? InputLayout::kFile : InputLayout::kStream;
+    std::vector<InputPiece> whole = {InputPiece{path, 0, knownSize(*bytes)}};
+    std::unique_ptr<Mp4Input> input(new Mp4Input());
+    return input->start(std::move(bytes), layout, std::move(whole), path, kIoBufferSize, error)
+               ? std::move(input)
+               : nullptr;
 }
 
 std::unique_ptr<Mp4Input> Mp4Input::openMemory(const uint8_t *data, size_t size,
                                                std::string *error) {
     constexpr int kBufferSize = 4096;
+    std::vector<InputPiece> whole = {InputPiece{"memory", 0, size}};
     std::unique_ptr<Mp4Input> input(new Mp4Input());
-    input->mMemory.reset(new MemoryBytes{data, size});
-    if (!input->attachIo(input->mMemory.get(), readMemory, seekMemory, kBufferSize)) {
-        *error = "out of memory";
-        return nullptr;
-    }
-    return input->start("memory", error) ? std::move(input) : nullptr;
+    return input->start(std::make_unique<MemoryBytes>(data, size), InputLayout::kFile,
+                        std::move(whole), "memory", kBufferSize, error)
+               ? std::move(input)
+               : nullptr;
 }
 
 std::unique_ptr<Mp4Input> Mp4Input::openChain(std::vector<FilePiece> pieces,
                                               const std::string &name, ChainOrder order,
                                               std::string *error) {
+    std::unique_ptr<FileChain> chain = FileChain::open(std::move(pieces), error);
+    if (chain == nullptr) {
+        return nullptr;
+    }
+    std::vector<InputPiece> segments;
+    uint64_t start = 0;
+    for (const FilePiece &piece : chain->pieces()) {
+        segments.push_back(InputPiece{piece.path, start, static_cast<uint64_t>(piece.size),
+                                      piece.periodStart, piece.periodSeconds});
+        start += static_cast<uint64_t>(piece.size);
+    }
     std::unique_ptr<Mp4Input> input(new Mp4Input());
     input->mChainOrder = order;
-    input->mChain = FileChain::open(std::move(pieces), error);
-    if (input->mChain == nullptr) {
-        return nullptr;
-    }
-    if (!input->attachIo(input->mChain.get(), readChain, seekChain, kIoBufferSize)) {
-        *error = "out of memory";
-        return nullptr;
-    }
-    input->mIo->seekable = 0;
-    input->mFileSize = input->mChain->size();
-    return input->checkBoxes(name, error) && input->readOwnBoxes(name, error) &&
-                   input->start(name, error)
+    return input->start(std::move(chain), InputLayout::kSegments, std::move(segments), name,
+                        kIoBufferSize, error)
                ? std::move(input)
                : nullptr;
 }
 
-// Reads the boxes with reads of their own, beside libavformat's buffer.
-bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
-    ReadAt read;
-    if (mChain != nullptr) {
-        FileChain *chain = mChain.get();
-        read = [chain](uint64_t offset, uint8_t *out, size_t size) {
-            return chain->readAt(offset, out, size);
-        };
-    } else if (mMemory != nullptr) {
-        read = memoryReader(mMemory->data, mMemory->size);
-    } else {
-        const int fd = mFile->fd;
-        read = [fd](uint64_t offset, uint8_t *out, size_t size) {
-            return readFullyAt(fd, offset, out, size);
-        };
+// The boxes are read with reads of their own, beside libavformat's buffer,
+// before the demuxer opens.
+bool Mp4Input::start(std::unique_ptr<ByteSource> bytes, InputLayout layout,
+                     std::vector<InputPiece> pieces, const std::string &name, int bufferSize,
+                     std::string *error) {
+    mBytes = std::move(bytes);
+    mLayout = layout;
+    if (!attachIo(bufferSize)) {
+        *error = "out of memory";
+        return false;
     }
-    mReadAt = read;
-    const uint64_t size = mFileSize > 0 ? static_cast<uint64_t>(mFileSize) : 0;
+    if (!mBytes->seekable()) {
+        mIo->seekable = 0;
+    }
+    mFileSize = std::max<int64_t>(mBytes->size(), 0);
+    ByteSource *source = mBytes.get();
+    const ReadAt read = [source](uint64_t offset, uint8_t *out, size_t size) {
+        return source->readAt(offset, out, size);
+    };
+    // A stream's size is not known to hold its counts against.
+    if (layout != InputLayout::kStream &&
+        !checkBoxes(read, static_cast<uint64_t>(mFileSize), name, error)) {
+        return false;
+    }
+    if (!readOwnBoxes(read, std::move(pieces), error)) {
+        return false;
+    }
+    // Fragmented input is read front to back, as it streams, and the walk
+    // of its boxes keeps one step ahead of the demuxer's reads.
+    if (mSamples->fragmented()) {
+        mIo->seekable = 0;
+    }
+    mPairing.reset(new SamplePairing(*mSamples));
+    if (!openDemuxer(name, error)) {
+        return false;
+    }
+    // The demuxer keeps a pixel aspect box on the stream; the muxer writes
+    // one from the codec parameters.
+    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
+        AVStream &stream = *mContext->streams[i];
+        if (stream.codecpar->sample_aspect_ratio.num == 0) {
+            stream.codecpar->sample_aspect_ratio = stream.sample_aspect_ratio;
+        }
+    }
+    mTracks = describeTracks(*mContext);
+    mDurations.reset(new PacketDurations(mTracks.size()));
+    mScratch = av_packet_alloc();
+    if (mScratch == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+bool Mp4Input::checkBoxes(const ReadAt &read, uint64_t size, const std::string &name,
+                          std::string *error) {
     std::string why;
     if (!sampleCountsFit(read, size, &why)) {
         *error = filesFailure(name + ": " + why);
@@ -169,21 +186,9 @@ bool Mp4Input::checkBoxes(const std::string &name, std::string *error) {
     return true;
 }
 
-bool Mp4Input::readOwnBoxes(const std::string &name, std::string *error) {
-    std::vector<InputPiece> pieces;
-    if (mChain != nullptr) {
-        uint64_t start = 0;
-        for (const FilePiece &piece : mChain->pieces()) {
-            pieces.push_back(InputPiece{piece.path, start, static_cast<uint64_t>(piece.size),
-                                        piece.periodStart, piece.periodSeconds});
-            start += static_cast<uint64_t>(piece.size);
-        }
-    } else {
-        pieces.push_back(InputPiece{name, 0, static_cast<uint64_t>(mFileSize)});
-    }
-    mSamples =
-        BoxWalk::open(mReadAt, std::move(pieces),
-                      mChain != nullptr ? InputLayout::kSegments : InputLayout::kFile, error);
+bool Mp4Input::readOwnBoxes(const ReadAt &read, std::vector<InputPiece> pieces,
+                            std::string *error) {
+    mSamples = BoxWalk::open(read, std::move(pieces), mLayout, error);
     mSource->samples = mSamples.get();
     if (mSamples == nullptr) {
         *error = filesFailure(*error);
@@ -224,40 +229,6 @@ bool Mp4Input::openDemuxer(const std::string &name, std::string *error) {
     return true;
 }
 
-bool Mp4Input::start(const std::string &name, std::string *error) {
-    if (mChain == nullptr && mStream == nullptr) {
-        mFileSize = avio_size(mIo);
-        if (!checkBoxes(name, error) || !readOwnBoxes(name, error)) {
-            return false;
-        }
-        // Fragmented input is read front to back, as it streams, and the
-        // walk of its boxes keeps one step ahead of the demuxer's reads.
-        if (mSamples->fragmented()) {
-            mIo->seekable = 0;
-        }
-    }
-    mPairing.reset(new SamplePairing(*mSamples));
-    if (!openDemuxer(name, error)) {
-        return false;
-    }
-    // The demuxer keeps a pixel aspect box on the stream; the muxer writes
-    // one from the codec parameters.
-    for (unsigned i = 0; i < mContext->nb_streams; ++i) {
-        AVStream &stream = *mContext->streams[i];
-        if (stream.codecpar->sample_aspect_ratio.num == 0) {
-            stream.codecpar->sample_aspect_ratio = stream.sample_aspect_ratio;
-        }
-    }
-    mTracks = describeTracks(*mContext);
-    mDurations.reset(new PacketDurations(mTracks.size()));
-    mScratch = av_packet_alloc();
-    if (mScratch == nullptr) {
-        *error = "out of memory";
-        return false;
-    }
-    return true;
-}
-
 Mp4Input::~Mp4Input() {
     av_packet_free(&mScratch);
     avformat_close_input(&mContext);
@@ -285,14 +256,13 @@ bool Mp4Input::readPacket(AVPacket *packet, std::string *error) {
 bool Mp4Input::demuxUntilReady() {
     while (!mDemuxed) {
         const int result = av_read_frame(mContext, mScratch);
-        if (mStream != nullptr) {
-            mStream->release(oldestNeeded(*mSamples));
-        }
+        mBytes->release(oldestNeeded(*mSamples));
         // A segment that shrank or changed since the chain opened: what
         // was read of it is not played.
-        if (mChain != nullptr && !mChain->failure().empty()) {
+        const std::string failure = mBytes->failure();
+        if (!failure.empty()) {
             mDemuxed = true;
-            mReadError = mChain->failure();
+            mReadError = failure;
             return false;
         }
         if (result < 0 || mSamples->failed()) {
@@ -302,7 +272,7 @@ bool Mp4Input::demuxUntilReady() {
             mDurations->end();
             break;
         }
-        if (mChain != nullptr && !inPlayOrder(*mScratch)) {
+        if (mLayout == InputLayout::kSegments && !inPlayOrder(*mScratch)) {
             mDemuxed = true;
             mDurations->end();
             break;
@@ -322,8 +292,9 @@ bool Mp4Input::demuxUntilReady() {
 // The walk of the boxes names what it found damaged; the demuxer's own
 // failures have only its words.
 std::string Mp4Input::readError(int code) const {
-    if (mChain != nullptr && !mChain->failure().empty()) {
-        return mChain->failure();
+    const std::string failure = mBytes->failure();
+    if (!failure.empty()) {
+        return failure;
     }
     if (mSamples->failed()) {
         return mSamples->error();
@@ -334,7 +305,8 @@ std::string Mp4Input::readError(int code) const {
 // A file of the chain that shrank or changed makes whatever read it fail
 // in its own words; the chain's own message names the file and the byte.
 std::string Mp4Input::filesFailure(const std::string &otherwise) const {
-    return mChain != nullptr && !mChain->failure().empty() ? mChain->failure() : otherwise;
+    const std::string failure = mBytes->failure();
+    return !failure.empty() ? failure : otherwise;
 }
 
 // Segments given out of order (a shell glob puts seg10 before seg2) make

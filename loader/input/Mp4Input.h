@@ -1,6 +1,7 @@
 // Mp4Input: a protected MP4 opened with libavformat. Gives each track's
-// MIME type, the file's PlayReady pssh data, and per packet the encryption
-// description the demuxer read (key ID, IV, subsamples).
+// MIME type, the file's PlayReady pssh data, and per packet its
+// encryption (key ID, IV, subsamples) as the loader's box reader reads it
+// from the file's own boxes: the demuxer never sees it.
 #pragma once
 
 #include <memory>
@@ -9,12 +10,12 @@
 
 #include "boxes/Bytes16.h"
 #include "CryptoAPI.h"
+#include "files/ByteSource.h"
 #include "files/FileChain.h"
 #include "boxes/BoxWalk.h"
 #include "boxes/SamplePairing.h"
 #include "input/PacketDurations.h"
 #include "boxes/SampleEncryption.h"
-#include "files/StreamWindow.h"
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -23,8 +24,6 @@ struct AVPacket;
 namespace prplay {
 
 struct DemuxerSource;
-struct LocalFile;
-struct MemoryBytes;
 
 struct Track {
     int index;
@@ -90,25 +89,23 @@ public:
 
 private:
     Mp4Input() = default;
-    bool attachIo(void *opaque, int (*read)(void *, uint8_t *, int),
-                  int64_t (*seek)(void *, int64_t, int), int bufferSize);
-    bool start(const std::string &name, std::string *error);
+    bool start(std::unique_ptr<ByteSource> bytes, InputLayout layout,
+               std::vector<InputPiece> pieces, const std::string &name, int bufferSize,
+               std::string *error);
+    bool attachIo(int bufferSize);
+    bool checkBoxes(const ReadAt &read, uint64_t size, const std::string &name,
+                    std::string *error);
+    bool readOwnBoxes(const ReadAt &read, std::vector<InputPiece> pieces, std::string *error);
     bool openDemuxer(const std::string &name, std::string *error);
-    bool startStream(const std::string &name, std::string *error);
-    bool checkBoxes(const std::string &name, std::string *error);
-    bool readOwnBoxes(const std::string &name, std::string *error);
     std::string readError(int code) const;
     bool demuxUntilReady();
     bool inPlayOrder(const AVPacket &packet);
 
     AVFormatContext *mContext = nullptr;
-    AVIOContext *mIo = nullptr;              // the input's bytes: from mFile, mMemory or mChain
+    AVIOContext *mIo = nullptr;              // the demuxer's reads, through mSource
+    std::unique_ptr<ByteSource> mBytes;      // the input's bytes
     std::unique_ptr<DemuxerSource> mSource;  // between them and the demuxer
-    std::unique_ptr<LocalFile> mFile;        // a whole local file
-    std::unique_ptr<MemoryBytes> mMemory;    // the bytes of an input held in memory
-    std::unique_ptr<FileChain> mChain;       // or the pieces of files it is read from
-    std::unique_ptr<StreamWindow> mStream;   // or a stream read once, over mFile
-    ReadAt mReadAt;                          // the same bytes, read where they lie
+    InputLayout mLayout = InputLayout::kFile;
     std::unique_ptr<BoxWalk> mSamples;
     std::unique_ptr<SamplePairing> mPairing;
     std::vector<Track> mTracks;

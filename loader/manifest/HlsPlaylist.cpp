@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 #include "manifest/ManifestNumbers.h"
 #include "manifest/ManifestPaths.h"
 

@@ -6,7 +6,7 @@
 
 #include "manifest/DashManifest.h"
 #include "manifest/HlsPlaylist.h"
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 #include "manifest/ManifestPaths.h"
 
 namespace prplay {

@@ -10,14 +10,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "files/IoBufferSize.h"
 #include "output/OutputPath.h"
 
 namespace prplay {
 
 namespace {
-
-// Large writes: a whole file takes a few hundred calls.
-constexpr int kIoBufferSize = 1024 * 1024;
 
 // A fragment opens at each video key frame and after 10 s at most (audio
 // has no key frames to open them): the empty moov goes first, so nothing

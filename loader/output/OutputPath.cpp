@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 
 namespace prplay {
 

@@ -2,7 +2,8 @@
 # Plays a short 4K H.264 file whose samples are larger than one call to the
 # trusted side takes (2048000 bytes), so that the plugin decrypts each in
 # pieces, and checks every packet against the clear source. Three frames
-# of lossless noise keep it to a few seconds.
+# of lossless noise keep it to a few seconds. Then the same through a
+# pipe, its moov first.
 set -euo pipefail
 # Arguments: ffmpeg, the plugin, a work directory, then the prplay command
 # (behind an emulator when cross-compiled).
@@ -15,7 +16,7 @@ mkdir -p "$work"
 cd "$work"
 packets() { "$ffmpeg" -v error -i "$1" -map 0 -c copy -f framemd5 - | grep -v '^#'; }
 
-rm -f clear.mp4 cenc.mp4 out.mp4
+rm -f clear.mp4 cenc.mp4 out.mp4 cenc-moov-first.mp4 piped.mp4
 # Noise does not compress: lossless, its top quarter makes each frame about
 # 3.3 MB. A key frame, a frame that depends on it, and a key frame again.
 "$ffmpeg" -v error -y -f lavfi \
@@ -39,3 +40,11 @@ fi
 "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" cenc.mp4 -o out.mp4
 diff <(packets clear.mp4) <(packets out.mp4)
 echo "every packet of the 4K file equals the clear source ($(packets out.mp4 | wc -l) packets, the largest $largest bytes)"
+
+# The same with its moov first, through a pipe: megabytes of samples that
+# the demuxer must read on to, since a pipe cannot seek.
+"$ffmpeg" -v error -y -i clear.mp4 -map 0 -c copy -encryption_scheme cenc-aes-ctr \
+    -encryption_key "$key" -encryption_kid "$kid" -movflags faststart cenc-moov-first.mp4
+cat cenc-moov-first.mp4 | "${prplay[@]}" --plugin "$plugin" --quiet --key "$kid:$key" - -o piped.mp4
+diff <(packets clear.mp4) <(packets piped.mp4)
+echo "and through a pipe, its moov first"

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -158,7 +159,7 @@ TEST_F(FileChainTest, APieceThatChangesAfterOpenFailsNamingItAndTheByte) {
         while ((got = chain->read(out.data() + read, static_cast<int>(out.size() - read))) > 0) {
             read += static_cast<size_t>(got);
         }
-        EXPECT_EQ(got, -1);
+        EXPECT_EQ(got, -EIO);
         EXPECT_EQ(read, c.read);
         EXPECT_NE(chain->failure().find(c.failure), std::string::npos) << chain->failure();
         EXPECT_EQ(chain->failure().find(c.read > 10 ? "cannot read " + segment : segment), 0u)

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "files/ManifestFile.h"
+#include "files/RegularFile.h"
 
 namespace prplay {
 namespace {
 
-TEST(ManifestFileTest, TheCapItselfIsReadAndOneByteMoreIsRefused) {
+TEST(RegularFileTest, TheCapItselfIsReadAndOneByteMoreIsRefused) {
     const std::string path =
         ::testing::TempDir() + "prplay-manifest-" + std::to_string(getpid()) + ".mpd";
     struct Case {

@@ -1,4 +1,4 @@
-// ManifestFile: what prplay reads whole of the files it is named, a
+// RegularFile: what prplay reads whole of the files it is named, a
 // manifest or playlist, a keys file, init data: only a regular file
 // (opening never waits on a FIFO or a device), and never more than its
 // cap, whatever the file claims.

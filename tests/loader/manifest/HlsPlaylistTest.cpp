@@ -66,6 +66,10 @@ TEST_F(HlsPlaylistTest, AMediaPlaylistNamesItsInitSegmentAndSegments) {
         {"the same EXT-X-MAP file, another byte range",
          media("#EXTINF:1,\ns1.m4s\n#EXT-X-MAP:URI=\"init.mp4\",BYTERANGE=\"100@0\"\ns2.m4s\n"),
          {"init.mp4", "s1.m4s", "init.mp4 @0+100 from 1", "s2.m4s"}},
+        {"the same EXT-X-MAP file and size, another offset",
+         "#EXTM3U\n#EXT-X-MAP:URI=\"all.mp4\",BYTERANGE=\"100@0\"\n#EXTINF:1,\ns1.m4s\n"
+         "#EXT-X-MAP:URI=\"all.mp4\",BYTERANGE=\"100@100\"\ns2.m4s\n",
+         {"all.mp4 @0+100", "s1.m4s", "all.mp4 @100+100 from 1", "s2.m4s"}},
         {"an EXT-X-MAP after the first segment",
          "#EXTM3U\ns0.m4s\n#EXT-X-MAP:URI=\"init.mp4\"\ns1.m4s\n",
          {"init.mp4", "s0.m4s", "s1.m4s"}},

@@ -15,49 +15,32 @@
 #include <vector>
 
 #include "Mp4Edit.h"
+#include "boxes/ContainerBoxes.h"
 
 namespace {
 
 using Bytes = testdata::Mp4Bytes;
+using Box = testdata::TypedBox;
 using testdata::readBig16;
 using testdata::readBig32;
 using testdata::writeBig16;
 using testdata::writeBig32;
 
-struct Box {
-    std::string type;
-    size_t offset;
-    size_t payload;  // after the header
-    size_t end;
-};
-
-// Where the children of a box start, relative to its payload; -1 for a
-// box without children. Sample entries and stsd carry fields first.
-int childrenAt(const std::string &type) {
-    static const char *const kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "moof",
-                                              "traf", "mvex", "edts", "dinf", "sinf", "schi"};
-    for (const char *container : kContainers) {
-        if (type == container) return 0;
+// A box's type as the loader's box reader numbers it.
+uint32_t typeNumber(const std::string &type) {
+    uint32_t number = 0;
+    for (const char c : type) {
+        number = number << 8 | static_cast<uint8_t>(c);
     }
-    if (type == "stsd") return 8;   // version, flags, entry count
-    if (type == "encv") return 78;  // visual sample entry fields
-    if (type == "enca") return 28;  // audio sample entry fields
-    return -1;
+    return number;
 }
 
-// Every box of the file, in file order (parents before their children).
-void walk(const Bytes &file, size_t begin, size_t end, std::vector<Box> *boxes) {
-    size_t at = begin;
-    while (at + 8 <= end) {
-        const size_t size = readBig32(file, at);
-        if (size < 8 || at + size > end) return;  // 64-bit and open-ended sizes: not in the seeds
-        const Box box{std::string(file.begin() + at + 4, file.begin() + at + 8), at, at + 8,
-                      at + size};
-        boxes->push_back(box);
-        const int children = childrenAt(box.type);
-        if (children >= 0) walk(file, box.payload + children, box.end, boxes);
-        at += size;
-    }
+// The containers the loader walks, and the sample description down to
+// each track's tenc: stsd and the sample entries, whose children follow
+// fields of their own, and the protection boxes in an entry.
+bool holdsBoxes(const std::string &type) {
+    return prplay::isContainerBox(typeNumber(type)) || testdata::childrenStart(type) > 0 ||
+           type == "sinf" || type == "schi";
 }
 
 struct Mp4 {
@@ -79,7 +62,7 @@ struct Mp4 {
     uint32_t ivSizeBefore(size_t offset) const {
         uint32_t size = 0;
         for (const Box &box : boxes) {
-            if (box.type == "tenc" && box.offset < offset) size = bytes[box.payload + 7];
+            if (box.type == "tenc" && box.offset < offset) size = bytes[box.payload() + 7];
         }
         return size;
     }
@@ -90,10 +73,9 @@ struct Mp4 {
 bool firstList(const Mp4 &mp4, uint32_t minimum, testdata::SencEntry *out) {
     for (const Box &box : mp4.boxes) {
         if (box.type != "senc") continue;
-        const testdata::Mp4Box senc{box.offset, box.end - box.offset, box.payload - box.offset};
         for (const testdata::SencEntry &entry :
-             testdata::sencEntries(mp4.bytes, senc, mp4.ivSizeBefore(box.offset))) {
-            if (entry.firstSubsample + 6 * size_t{entry.count} > box.end) break;
+             testdata::sencEntries(mp4.bytes, box, mp4.ivSizeBefore(box.offset))) {
+            if (entry.firstSubsample + 6 * size_t{entry.count} > box.end()) break;
             if (entry.count >= minimum) {
                 *out = entry;
                 return true;
@@ -166,10 +148,10 @@ Edit changeField(const std::string &type, size_t field, const Change &change,
                  bool (*fits)(const Mp4 &, const Box &) = nullptr) {
     return [=](Mp4 &mp4) {
         const Box *box = mp4.first(type, [&](const Box &b) {
-            return b.payload + field + 4 <= b.end && (fits == nullptr || fits(mp4, b));
+            return b.payload() + field + 4 <= b.end() && (fits == nullptr || fits(mp4, b));
         });
         if (box == nullptr) return false;
-        const size_t at = box->payload + field;
+        const size_t at = box->payload() + field;
         writeBig32(mp4.bytes, at, change(readBig32(mp4.bytes, at)));
         return true;
     };
@@ -179,10 +161,10 @@ Edit changeField(const std::string &type, size_t field, const Change &change,
 Edit trunSampleSize(const Change &change) {
     return [change](Mp4 &mp4) {
         const Box *trun = mp4.first(
-            "trun", [&](const Box &b) { return (readBig32(mp4.bytes, b.payload) & 0x200) != 0; });
+            "trun", [&](const Box &b) { return (readBig32(mp4.bytes, b.payload()) & 0x200) != 0; });
         if (trun == nullptr) return false;
-        const uint32_t flags = readBig32(mp4.bytes, trun->payload);
-        size_t at = trun->payload + 8;
+        const uint32_t flags = readBig32(mp4.bytes, trun->payload());
+        size_t at = trun->payload() + 8;
         if (flags & 0x001) at += 4;  // data offset
         if (flags & 0x004) at += 4;  // first sample flags
         if (flags & 0x100) at += 4;  // the sample's duration
@@ -197,10 +179,10 @@ Edit saizSize(int change) {
     return [change](Mp4 &mp4) {
         const Box *saiz = mp4.first("saiz");
         if (saiz == nullptr) return false;
-        size_t at = saiz->payload + 4;
-        if (readBig32(mp4.bytes, saiz->payload) & 1) at += 8;  // aux info type and parameter
-        if (mp4.bytes[at] == 0) at += 5;                    // sizes listed after the count
-        if (at >= saiz->end) return false;
+        size_t at = saiz->payload() + 4;
+        if (readBig32(mp4.bytes, saiz->payload()) & 1) at += 8;  // aux info type and parameter
+        if (mp4.bytes[at] == 0) at += 5;                         // sizes listed after the count
+        if (at >= saiz->end()) return false;
         mp4.bytes[at] = static_cast<uint8_t>(mp4.bytes[at] + change);
         return true;
     };
@@ -210,14 +192,15 @@ Edit saizCount() {
     return [](Mp4 &mp4) {
         const Box *saiz = mp4.first("saiz");
         if (saiz == nullptr) return false;
-        const size_t at = saiz->payload + ((readBig32(mp4.bytes, saiz->payload) & 1) ? 13 : 5);
+        const size_t at = saiz->payload() + ((readBig32(mp4.bytes, saiz->payload()) & 1) ? 13 : 5);
         writeBig32(mp4.bytes, at, 0xffffffffu);
         return true;
     };
 }
 
 bool listsSampleSizes(const Mp4 &mp4, const Box &stsz) {
-    return readBig32(mp4.bytes, stsz.payload + 4) == 0 && readBig32(mp4.bytes, stsz.payload + 8) > 1;
+    return readBig32(mp4.bytes, stsz.payload() + 4) == 0 &&
+           readBig32(mp4.bytes, stsz.payload() + 8) > 1;
 }
 
 }  // namespace
@@ -253,8 +236,7 @@ int main(int argc, char **argv) {
     };
     const std::string name = path.substr(path.find_last_of('/') + 1);
     for (const auto &[edit, apply] : edits) {
-        Mp4 mp4{original, {}};
-        walk(mp4.bytes, 0, mp4.bytes.size(), &mp4.boxes);
+        Mp4 mp4{original, testdata::allBoxes(original, holdsBoxes)};
         if (!apply(mp4)) continue;
         const std::string out = std::string(argv[2]) + "/" + name + "-" + edit;
         std::ofstream file(out, std::ios::binary | std::ios::trunc);

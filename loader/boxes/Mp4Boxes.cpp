@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "boxes/ContainerBoxes.h"
+
 namespace prplay {
 
 namespace {
@@ -19,20 +21,9 @@ bool isType(const Mp4Box &box, const char *type) {
     return box.type == bigEndian(reinterpret_cast<const uint8_t *>(type), 4);
 }
 
-// Boxes that hold the boxes declaring sample counts.
-const char *const kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "mvex", "moof", "traf"};
 // Deeper than any real file nests them.
 constexpr int kMaxDepth = 8;
 const char *const kCountingBoxes[] = {"senc", "trun", "stsz", "stz2", "saiz"};
-
-bool isContainer(const Mp4Box &box) {
-    for (const char *type : kContainers) {
-        if (isType(box, type)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // The sample count of a counting box with its payload (version and flags
 // first) in [payload, end): stsz and stz2 have a size field before it,
@@ -65,7 +56,7 @@ bool countSamples(const ReadAt &read, uint64_t offset, uint64_t end, int depth, 
     for (; offset < end && readBox(read, offset, end, &box); offset += box.size) {
         const uint64_t payload = offset + box.header;
         const uint64_t boxEnd = offset + box.size;
-        if (isContainer(box)) {
+        if (isContainerBox(box.type)) {
             if (depth < kMaxDepth &&
                 !countSamples(read, payload, boxEnd, depth + 1, fileSize, totals, why)) {
                 return false;

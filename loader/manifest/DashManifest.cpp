@@ -90,23 +90,40 @@ bool optionalDuration(const xmlNode *element, const char *what, const char *name
     return value.empty() || readDuration(std::string(what) + "@" + name, value, seconds, error);
 }
 
-// How long Period `index` lasts: its duration, else up to the next one's
-// start, else (the last) up to the presentation's end; negative when the
-// MPD does not say.
+// How long Period `index`, which starts at `start` (negative when the MPD
+// does not say), lasts: its duration, else up to the next one's start,
+// else (the last) up to the presentation's end; negative when the MPD
+// does not say.
 bool periodSeconds(const xmlNode *root, const std::vector<const xmlNode *> &periods, size_t index,
-                   double *seconds, std::string *error) {
+                   double start, double *seconds, std::string *error) {
     double own = -1;
-    double start = -1;
     double end = -1;
     if (!optionalDuration(periods[index], "Period", "duration", &own, error) ||
-        !optionalDuration(periods[index], "Period", "start", &start, error) ||
         !(index + 1 < periods.size()
               ? optionalDuration(periods[index + 1], "Period", "start", &end, error)
               : optionalDuration(root, "MPD", "mediaPresentationDuration", &end, error))) {
         return false;
     }
-    start = std::max(0.0, start);
-    *seconds = own >= 0 ? own : end >= start ? end - start : -1;
+    *seconds = own >= 0 ? own : start >= 0 && end >= start ? end - start : -1;
+    return true;
+}
+
+// Where Period `index` starts: its start, else where the one before it
+// (which started at `previous`) ends; negative when the MPD does not say.
+bool periodStart(const xmlNode *root, const std::vector<const xmlNode *> &periods, size_t index,
+                 double previous, double *start, std::string *error) {
+    if (!optionalDuration(periods[index], "Period", "start", start, error)) {
+        return false;
+    }
+    if (*start >= 0 || index == 0) {
+        *start = std::max(0.0, *start);
+        return true;
+    }
+    double before = -1;
+    if (previous >= 0 && !periodSeconds(root, periods, index - 1, previous, &before, error)) {
+        return false;
+    }
+    *start = previous >= 0 && before >= 0 ? previous + before : -1;
     return true;
 }
 
@@ -175,8 +192,9 @@ struct PeriodReader {
     uint64_t *segmentsLeft;  // across every Period read
 };
 
-bool readPeriodAt(const PeriodReader &reader, size_t index, std::vector<Representation> *out,
-                  std::string *error) {
+// Reads Period `index`, which starts at `start` (see periodStart).
+bool readPeriodAt(const PeriodReader &reader, size_t index, double start,
+                  std::vector<Representation> *out, std::string *error) {
     const xmlNode *chosen = reader.periods[index];
     DashContext context;
     context.manifest = reader.path;
@@ -184,37 +202,11 @@ bool readPeriodAt(const PeriodReader &reader, size_t index, std::vector<Represen
     context.segmentsLeft = reader.segmentsLeft;
     if (!applyBaseUrl(reader.root, "MPD BaseURL", &context.base, error) ||
         !applyBaseUrl(chosen, "Period BaseURL", &context.base, error) ||
-        !periodSeconds(reader.root, reader.periods, index, &context.seconds, error)) {
+        !periodSeconds(reader.root, reader.periods, index, start, &context.seconds, error)) {
         *error = reader.path + ": " + *error;
         return false;
     }
     return readPeriod(context, chosen, out, error);
-}
-
-// Where Period `index` starts: its start, else where the one before it
-// (which started at `previous`) ends.
-bool periodStart(const PeriodReader &reader, size_t index, double previous, double *start,
-                 std::string *error) {
-    if (!optionalDuration(reader.periods[index], "Period", "start", start, error)) {
-        *error = reader.path + ": " + *error;
-        return false;
-    }
-    if (*start >= 0 || index == 0) {
-        *start = std::max(0.0, *start);
-        return true;
-    }
-    double before = -1;
-    if (!periodSeconds(reader.root, reader.periods, index - 1, &before, error)) {
-        *error = reader.path + ": " + *error;
-        return false;
-    }
-    if (before < 0) {
-        *error = reader.path + ": Period " + std::to_string(index + 1) +
-                 " has no start, nor the Period before it a duration";
-        return false;
-    }
-    *start = previous + before;
-    return true;
 }
 
 }  // namespace
@@ -264,14 +256,32 @@ bool readDashManifest(const std::string &path, const std::string &bytes, unsigne
     uint64_t segmentsLeft = kMaxSegments;
     const PeriodReader reader{path, root, periods, &segmentsLeft};
     if (period != 0 || count == 1) {
-        return readPeriodAt(reader, period == 0 ? 0 : period - 1, out, error);
+        // Its start, counted from the first Period's where it has none.
+        const size_t index = period == 0 ? 0 : period - 1;
+        double start = 0;
+        for (size_t at = 0; at <= index; ++at) {
+            if (!periodStart(root, periods, at, start, &start, error)) {
+                *error = path + ": " + *error;
+                return false;
+            }
+        }
+        return readPeriodAt(reader, index, start, out, error);
     }
     // All of them, one after another.
     std::vector<PeriodRepresentations> all(count);
     for (size_t index = 0; index < count; ++index) {
-        if (!readPeriodAt(reader, index, &all[index].representations, error) ||
-            !periodStart(reader, index, index == 0 ? 0 : all[index - 1].start, &all[index].start,
+        double &start = all[index].start;
+        if (!periodStart(root, periods, index, index == 0 ? 0 : all[index - 1].start, &start,
                          error)) {
+            *error = path + ": " + *error;
+            return false;
+        }
+        if (start < 0) {
+            *error = path + ": Period " + std::to_string(index + 1) +
+                     " has no start, nor the Period before it a duration";
+            return false;
+        }
+        if (!readPeriodAt(reader, index, start, &all[index].representations, error)) {
             return false;
         }
     }

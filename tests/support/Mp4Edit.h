@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ struct Mp4Box {
     size_t payload() const { return offset + header; }
     size_t end() const { return offset + size; }
 };
+
+// A box with its four-character type.
+struct TypedBox : Mp4Box {
+    std::string type;
+};
+
+// Where the children of a box of `type` start, counted from its payload:
+// past the fields of stsd and of the sample entries these edits know (AVC,
+// HEVC, AAC and their encrypted forms); 0 for any other box.
+size_t childrenStart(const std::string &type);
+
+// Every box of the file in file order, parents before their children; a
+// box is walked into when `holdsBoxes` says so of its type.
+std::vector<TypedBox> allBoxes(const Mp4Bytes &file,
+                               const std::function<bool(const std::string &)> &holdsBoxes);
 
 // The `nth` box (0-based, in file order) at `path`, e.g.
 // {"moov", "trak", "mdia", "minf", "stbl", "stsd", "encv", "sinf", "frma"};

@@ -8,13 +8,6 @@ namespace testdata {
 
 namespace {
 
-// Children of a sample entry start after its fixed fields.
-size_t sampleEntryFields(const std::string &type) {
-    if (type == "encv" || type == "avc1" || type == "hvc1" || type == "hev1") return 78;
-    if (type == "enca" || type == "mp4a") return 28;
-    return 0;
-}
-
 bool readBox(const Mp4Bytes &file, size_t offset, size_t end, Mp4Box *box, std::string *type) {
     if (end - offset < 8) {
         return false;
@@ -51,16 +44,27 @@ bool find(const Mp4Bytes &file, size_t offset, size_t end, const std::vector<std
             chain->pop_back();
             continue;
         }
-        size_t children = box.payload() + sampleEntryFields(type);
-        if (type == "stsd") {
-            children += 8;  // version, flags and entry count
-        }
-        if (find(file, children, box.end(), path, depth + 1, nth, chain)) {
+        if (find(file, box.payload() + childrenStart(type), box.end(), path, depth + 1, nth,
+                 chain)) {
             return true;
         }
         chain->pop_back();
     }
     return false;
+}
+
+// Lists the boxes in [offset, end) and, in turn, those inside each that
+// holds boxes.
+void walk(const Mp4Bytes &file, size_t offset, size_t end,
+          const std::function<bool(const std::string &)> &holdsBoxes, std::vector<TypedBox> *out) {
+    Mp4Box box;
+    std::string type;
+    for (; offset < end && readBox(file, offset, end, &box, &type); offset += box.size) {
+        out->push_back({box, type});
+        if (holdsBoxes(type)) {
+            walk(file, box.payload() + childrenStart(type), box.end(), holdsBoxes, out);
+        }
+    }
 }
 
 // The boxes directly inside `parent`, with their types.
@@ -110,6 +114,20 @@ bool fits(const DataOffset &offset, int64_t value) {
 }
 
 }  // namespace
+
+size_t childrenStart(const std::string &type) {
+    if (type == "stsd") return 8;  // version, flags and entry count
+    if (type == "encv" || type == "avc1" || type == "hvc1" || type == "hev1") return 78;
+    if (type == "enca" || type == "mp4a") return 28;
+    return 0;
+}
+
+std::vector<TypedBox> allBoxes(const Mp4Bytes &file,
+                               const std::function<bool(const std::string &)> &holdsBoxes) {
+    std::vector<TypedBox> boxes;
+    walk(file, 0, file.size(), holdsBoxes, &boxes);
+    return boxes;
+}
 
 bool findBox(const Mp4Bytes &file, const std::vector<std::string> &path, Mp4Box *out, size_t nth) {
     std::vector<Mp4Box> chain;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boxes/Mp4Fragment.h"
+#include "boxes/SampleEncryption.h"
 
 namespace prplay {
 namespace {
@@ -49,7 +50,7 @@ Movie encryptedMovie(std::vector<uint32_t> trackIds) {
         MovieTrack track;
         track.id = id;
         ProtectionScheme cenc;
-        cenc.scheme = boxType("cenc");
+        cenc.scheme = kSchemeCenc;
         cenc.keyed = true;
         cenc.key.isProtected = true;
         cenc.key.ivSize = 8;

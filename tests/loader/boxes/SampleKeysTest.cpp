@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "boxes/SampleKeys.h"
+#include "boxes/SampleEncryption.h"
 
 namespace prplay {
 namespace {
@@ -102,7 +103,7 @@ TEST(SampleKeysTest, EntriesSizeAndDecodeToTheirIvAndSubsamples) {
     EXPECT_EQ(size, 8u);
 
     SampleRecord record;
-    record.scheme = 0x63656e63;  // 'cenc'
+    record.scheme = kSchemeCenc;
     record.key.isProtected = true;
     record.key.ivSize = 8;
     record.auxSize = static_cast<uint32_t>(two.size());

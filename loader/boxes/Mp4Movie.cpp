@@ -1,9 +1,7 @@
 #include "boxes/Mp4Movie.h"
 
-#include <cstring>
 #include <map>
-
-#include "playready_system_id.h"
+#include <utility>
 
 namespace prplay {
 
@@ -89,11 +87,12 @@ private:
                 mMovie.fragmented = true;
                 return children(box, [this](const Mp4Box &child) { return extendsChild(child); });
             case boxType("pssh"): {
-                ByteCursor in = payload(box, &version);
-                uint8_t system[16];
-                in.bytes(system, sizeof system);
-                mMovie.playReadyPssh |=
-                    in.ok() && std::memcmp(system, kPlayReadySystemId, sizeof system) == 0;
+                // One that does not read is no init data, and no damage.
+                PsshBox pssh;
+                if (readPsshBox(mMovie.bytes.data() + box.offset, static_cast<size_t>(box.size),
+                                &pssh)) {
+                    mMovie.pssh.push_back(std::move(pssh));
+                }
                 return true;
             }
             case boxType("trak"):

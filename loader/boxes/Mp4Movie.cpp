@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include "boxes/SampleCounts.h"
+
 namespace prplay {
 
 namespace {
@@ -175,9 +177,10 @@ private:
     bool readSampleSizes(const Mp4Box &box, SampleTables *tables) {
         FullBox full = fullBox(mBuffer, box);
         const bool compact = box.type == boxType("stz2");
-        const uint32_t constant = compact ? 0 : full.in.u32();
-        const uint32_t width = compact ? (full.in.u32() & 0xff) / 8 : 4;
-        tables->count = full.in.u32();
+        const SampleSizeFields fields = readSampleSizeFields(full.in, compact);
+        const uint32_t constant = fields.constantSize;
+        const uint32_t width = compact ? fields.fieldBits / 8 : 4;
+        tables->count = fields.count;
         tables->constantSize = constant;
         if (!full.in.ok()) {
             return failBox(box);

@@ -4,19 +4,11 @@
 
 #include "Log.h"
 #include "PRCryptoPlugin.h"
+#include "playready_key_id.h"
 
 namespace android {
 
 namespace {
-
-// The framework gives the key ID in big-endian UUID order; the trusted
-// side binds it in GUID order (first three groups byte-reversed).
-void toGuidByteOrder(const uint8_t *uuid, uint8_t *guid) {
-    static constexpr uint8_t kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    for (int i = 0; i < 16; ++i) {
-        guid[i] = uuid[kOrder[i]];
-    }
-}
 
 uint64_t readLittleEndian64(const uint8_t *bytes) {
     uint64_t value = 0;
@@ -85,8 +77,10 @@ PRCryptoPlugin::SampleSums PRCryptoPlugin::buildDescriptors(Mode mode, const uin
 
     // The record carries IV bytes 0 to 7 only; 8 to 15 are only logged.
     memcpy(mIv, iv, sizeof(mIv));
+    // The framework gives the key ID in UUID order; the trusted side binds
+    // it in GUID order.
     if (key != nullptr) {
-        toGuidByteOrder(key, mKid);
+        toPlayReadyGuid(key, mKid);
     } else {
         memset(mKid, 0, sizeof(mKid));
     }

@@ -23,6 +23,7 @@ extern "C" {
 }
 
 #include "FuzzSupport.h"
+#include "boxes/SampleEncryption.h"
 #include "input/Mp4Input.h"
 #include "PRCryptoPlugin.h"
 #include "play/PlayReadyHeader.h"
@@ -45,7 +46,6 @@ using namespace fuzzsupport;
 
 constexpr size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0x5a;
-constexpr uint32_t kSchemeCenc = 0x63656e63;  // 'cenc'
 constexpr size_t kMaxDemuxerAllocation = 1u << 20;
 
 android::CryptoFactory *gFactory = nullptr;
@@ -208,7 +208,7 @@ void playSample(prplay::SampleRoad &road, WatchedPlugin &watched, const AVPacket
         encryption.subSamples.empty() ? SubSamples{{0, size}} : encryption.subSamples;
     const uint32_t oneCall =
         road.secure(track) ? PRCryptoPlugin::kVideoChunkSize : PRCryptoPlugin::kAudioChunkSize;
-    const bool checkable = key >= 0 && encryption.scheme == kSchemeCenc &&
+    const bool checkable = key >= 0 && encryption.scheme == prplay::kSchemeCenc &&
                            layout.size() <= PRCryptoPlugin::kMaxDescriptors && size != 0 &&
                            size <= oneCall;
     if (checkable) {

@@ -49,6 +49,10 @@ static_assert(offsetof(PlayReadyRight, nameLength) == 10, "right record layout")
 constexpr uint32_t PLAYREADY_ION_VIDEO_BUFFER = 2048000;
 constexpr uint32_t PLAYREADY_ION_AUDIO_BUFFER = 49152;
 
+// The bytes that end a WMDRM10 sample, as playready_reader_initdecrypt
+// reads them.
+constexpr uint32_t PLAYREADY_WMDRM_TRAILER_SIZE = 15;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -82,7 +86,8 @@ int32_t playready_reader_bind(uint32_t appContextId, const PlayReadyRight *const
 // Commits the binding of decryptContextId.
 int32_t playready_reader_commit(uint32_t appContextId, uint32_t decryptContextId);
 
-// Prepares a WMDRM10 sample: the sample's last 15 bytes and its length.
+// Prepares a WMDRM10 sample: the sample's last PLAYREADY_WMDRM_TRAILER_SIZE
+// bytes and its length.
 int32_t playready_reader_initdecrypt(uint32_t decryptContextId, const uint8_t *trailer,
                                      uint32_t sampleLength);
 

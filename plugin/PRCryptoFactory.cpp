@@ -6,6 +6,7 @@
 
 #include "Log.h"
 #include "PRCryptoPlugin.h"
+#include "playready_key_id.h"
 #include "playready_system_id.h"
 
 namespace android {
@@ -17,11 +18,8 @@ using SchemeId = std::array<unsigned char, 16>;
 // A UUID in the little-endian GUID byte order: the first three groups
 // byte-reversed.
 constexpr SchemeId inGuidByteOrder(const unsigned char (&uuid)[16]) {
-    constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
     SchemeId guid{};
-    for (int i = 0; i < 16; ++i) {
-        guid[i] = uuid[kOrder[i]];
-    }
+    toPlayReadyGuid(uuid, guid.data());
     return guid;
 }
 

@@ -35,7 +35,7 @@ public:
     static constexpr uint32_t kMaxDescriptors = 250;
     static constexpr uint32_t kVideoChunkSize = PLAYREADY_ION_VIDEO_BUFFER;
     static constexpr uint32_t kAudioChunkSize = PLAYREADY_ION_AUDIO_BUFFER;
-    static constexpr uint32_t kWmdrmTrailerSize = 15;
+    static constexpr uint32_t kWmdrmTrailerSize = PLAYREADY_WMDRM_TRAILER_SIZE;
     // The status of PluginStatus.h, as callers of the class also name it.
     static constexpr status_t kNoFreeSlot = android::kNoFreeSlot;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "boxes/SampleCounts.h"
 #include "boxes/SampleEncryptionDecoder.h"
 
 namespace prplay {
@@ -15,12 +16,8 @@ constexpr uint32_t kSeig = boxType("seig");
 // Whether auxiliary information of the type a saiz or saio names (when
 // its flags say it names one) is the track's encryption's.
 bool ofScheme(FullBox &full, uint32_t scheme) {
-    if ((full.flags & 1) == 0) {
-        return true;
-    }
-    const uint32_t type = full.in.u32();
-    full.in.skip(4);  // its parameter
-    return type == scheme;
+    uint32_t type = 0;
+    return !readAuxInfoType(full.in, full.flags, &type) || type == scheme;
 }
 
 }  // namespace
@@ -35,8 +32,9 @@ bool readSaiz(const BoxBuffer &buffer, const Mp4Box &box, uint32_t scheme, AuxIn
     if (!ofScheme(full, scheme)) {
         return full.in.ok();
     }
-    aux->defaultSize = full.in.u8();
-    aux->sizeCount = full.in.u32();
+    const AuxSizeFields fields = readAuxSizeFields(full.in);
+    aux->defaultSize = fields.defaultSize;
+    aux->sizeCount = fields.count;
     aux->sizes = TableView{};
     aux->hasSizes = true;
     return full.in.ok() &&
@@ -61,7 +59,7 @@ bool readSenc(const BoxBuffer &buffer, const Mp4Box &box, AuxInfoBoxes *aux) {
         return false;
     }
     entries.subsamples = (full.flags & 2) != 0;
-    entries.count = full.in.u32();
+    entries.count = readSencCount(full.in);
     entries.present = true;
     entries.first = buffer.inputOffset + full.base + full.in.position();
     entries.end = buffer.inputOffset + box.end();

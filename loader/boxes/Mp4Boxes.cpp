@@ -1,51 +1,58 @@
 #include "boxes/Mp4Boxes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
+#include "boxes/ByteCursor.h"
 #include "boxes/ContainerBoxes.h"
+#include "boxes/SampleCounts.h"
 
 namespace prplay {
 
 namespace {
 
-uint64_t bigEndian(const uint8_t *bytes, int count) {
-    uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = value << 8 | bytes[i];
-    }
-    return value;
-}
-
 bool isType(const Mp4Box &box, const char *type) {
-    return box.type == bigEndian(reinterpret_cast<const uint8_t *>(type), 4);
+    return box.type == ByteCursor(reinterpret_cast<const uint8_t *>(type), 4).u32();
 }
 
 // Deeper than any real file nests them.
 constexpr int kMaxDepth = 8;
 const char *const kCountingBoxes[] = {"senc", "trun", "stsz", "stz2", "saiz"};
 
-// The sample count of a counting box with its payload (version and flags
-// first) in [payload, end): stsz and stz2 have a size field before it,
-// saiz an optional aux info type pair and a default size. False when the
-// box is too short to hold it.
-bool declaredCount(const ReadAt &read, const Mp4Box &box, uint64_t payload, uint64_t end,
-                   uint64_t *count) {
-    uint8_t bytes[4];
-    if (end - payload < 4 || !read(payload, bytes, 4)) {
+// The sample count of a counting box, read from the first bytes of its
+// payload as the box's own reader reads it. False when the box is too
+// short to hold it.
+bool declaredCount(const ReadAt &read, const Mp4Box &box, uint64_t *count) {
+    uint8_t bytes[32];  // more than any counting box's fields up to its count
+    const size_t size =
+        static_cast<size_t>(std::min<uint64_t>(sizeof bytes, box.size - box.header));
+    if (!read(box.payload(), bytes, size)) {
         return false;
     }
-    uint64_t at = payload + 4;
-    if (isType(box, "stsz") || isType(box, "stz2")) {
-        at += 4;
-    } else if (isType(box, "saiz")) {
-        at += ((bytes[3] & 1) != 0 ? 8 : 0) + 1;
+    ByteCursor in(bytes, size);
+    in.skip(1);  // version
+    const uint32_t flags = in.u24();
+    uint32_t auxType = 0;
+    switch (box.type) {
+        case boxType("trun"):
+            *count = readRunCount(in);
+            break;
+        case boxType("senc"):
+            *count = readSencCount(in);
+            break;
+        case boxType("stsz"):
+        case boxType("stz2"):
+            *count = readSampleSizeFields(in, box.type == boxType("stz2")).count;
+            break;
+        case boxType("saiz"):
+            readAuxInfoType(in, flags, &auxType);
+            *count = readAuxSizeFields(in).count;
+            break;
+        default:
+            return false;
     }
-    if (end < at || end - at < 4 || !read(at, bytes, 4)) {
-        return false;
-    }
-    *count = bigEndian(bytes, 4);
-    return true;
+    return in.ok();
 }
 
 // Adds up the counts of the boxes in [offset, end), descending into
@@ -65,8 +72,7 @@ bool countSamples(const ReadAt &read, uint64_t offset, uint64_t end, int depth, 
         }
         for (size_t kind = 0; kind < std::size(kCountingBoxes); ++kind) {
             uint64_t count = 0;
-            if (!isType(box, kCountingBoxes[kind]) ||
-                !declaredCount(read, box, payload, boxEnd, &count)) {
+            if (!isType(box, kCountingBoxes[kind]) || !declaredCount(read, box, &count)) {
                 continue;
             }
             totals[kind] += count;
@@ -97,16 +103,17 @@ bool readBox(const ReadAt &read, uint64_t offset, uint64_t end, Mp4Box *box) {
     if (offset > end || end - offset < 8 || !read(offset, bytes, 8)) {
         return false;
     }
+    ByteCursor in(bytes, sizeof bytes);
     box->offset = offset;
-    box->type = static_cast<uint32_t>(bigEndian(bytes + 4, 4));
-    box->size = bigEndian(bytes, 4);
+    box->size = in.u32();
+    box->type = in.u32();
     box->header = 8;
     box->toEnd = box->size == 0;
     if (box->size == 1) {
         if (end - offset < 16 || !read(offset + 8, bytes + 8, 8)) {
             return false;
         }
-        box->size = bigEndian(bytes + 8, 8);
+        box->size = in.u64();
         box->header = 16;
     } else if (box->size == 0) {
         box->size = end - offset;  // runs to the end of its parent

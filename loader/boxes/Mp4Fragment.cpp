@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "boxes/SampleCounts.h"
+
 namespace prplay {
 
 namespace {
@@ -199,7 +201,7 @@ private:
                  std::vector<uint64_t> *runStarts) {
         uint32_t flags = 0;
         ByteCursor in = payload(trun, &flags);
-        const uint32_t count = in.u32();
+        const uint32_t count = readRunCount(in);
         uint64_t position = first ? defaults.base : mDataEnd;
         if ((flags & kDataOffset) != 0) {
             const auto offset = static_cast<int32_t>(in.u32());

@@ -1,9 +1,9 @@
 #include "boxes/Mp4Movie.h"
 
-#include <cstring>
 #include <map>
+#include <utility>
 
-#include "playready_system_id.h"
+#include "boxes/SampleCounts.h"
 
 namespace prplay {
 
@@ -89,11 +89,12 @@ private:
                 mMovie.fragmented = true;
                 return children(box, [this](const Mp4Box &child) { return extendsChild(child); });
             case boxType("pssh"): {
-                ByteCursor in = payload(box, &version);
-                uint8_t system[16];
-                in.bytes(system, sizeof system);
-                mMovie.playReadyPssh |=
-                    in.ok() && std::memcmp(system, kPlayReadySystemId, sizeof system) == 0;
+                // One that does not read is no init data, and no damage.
+                PsshBox pssh;
+                if (readPsshBox(mMovie.bytes.data() + box.offset, static_cast<size_t>(box.size),
+                                &pssh)) {
+                    mMovie.pssh.push_back(std::move(pssh));
+                }
                 return true;
             }
             case boxType("trak"):
@@ -176,9 +177,10 @@ private:
     bool readSampleSizes(const Mp4Box &box, SampleTables *tables) {
         FullBox full = fullBox(mBuffer, box);
         const bool compact = box.type == boxType("stz2");
-        const uint32_t constant = compact ? 0 : full.in.u32();
-        const uint32_t width = compact ? (full.in.u32() & 0xff) / 8 : 4;
-        tables->count = full.in.u32();
+        const SampleSizeFields fields = readSampleSizeFields(full.in, compact);
+        const uint32_t constant = fields.constantSize;
+        const uint32_t width = compact ? fields.fieldBits / 8 : 4;
+        tables->count = fields.count;
         tables->constantSize = constant;
         if (!full.in.ok()) {
             return failBox(box);

@@ -1,8 +1,9 @@
-// Mp4Movie: what the loader reads of a 'moov' box itself: per track its
-// ID and time scale, the encryption of each sample description, its
-// fragment defaults ('trex'), its 'seig' sample groups and, for samples in
-// the movie box, the tables that place them and their encryption
-// information. The tables stay in the box's bytes, read where they lie.
+// Mp4Movie: what the loader reads of a 'moov' box itself: its pssh boxes
+// and, per track, its ID and time scale, the encryption of each sample
+// description, its fragment defaults ('trex'), its 'seig' sample groups
+// and, for samples in the movie box, the tables that place them and their
+// encryption information. The tables stay in the box's bytes, read where
+// they lie.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "boxes/EncryptionBoxes.h"
 #include "boxes/KeyFields.h"
+#include "boxes/PsshBox.h"
 #include "boxes/SampleRecord.h"
 
 namespace prplay {
@@ -57,7 +59,7 @@ struct Movie {
     uint64_t duration = 0;          // mvhd
     uint64_t fragmentDuration = 0;  // mehd; 0 when there is none
     bool fragmented = false;        // an mvex: samples come in movie fragments
-    bool playReadyPssh = false;     // a pssh box of the PlayReady system
+    std::vector<PsshBox> pssh;      // those that read, of every system, in file order
     std::vector<MovieTrack> tracks;
     std::vector<uint64_t> hiddenTypes;  // offsets of the encryption boxes' type fields
 

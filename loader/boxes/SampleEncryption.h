@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "boxes/Bytes16.h"
+#include "boxes/Mp4Boxes.h"
 #include "CryptoAPI.h"
 
 namespace prplay {
+
+// The one scheme the plugin decrypts: AES-CTR, 'cenc'.
+constexpr uint32_t kSchemeCenc = boxType("cenc");
 
 // How one packet is encrypted. `encrypted` false: a clear packet.
 struct SampleEncryption {

@@ -1,14 +1,13 @@
-// What the demuxer found of an input's tracks: their MIME types and codec
-// names, the pssh data and the key IDs their headers declare; and what the
-// box reader found of each.
+// What the demuxer found of an input's tracks, their MIME types and codec
+// names; what the box reader found of each, and the init data and key IDs
+// of the movie's pssh boxes.
 #include "Mp4Input.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/encryption_info.h>
 }
 
-#include "playready_system_id.h"
+#include "boxes/PsshBox.h"
 
 namespace prplay {
 
@@ -32,27 +31,6 @@ std::string mimeOf(const AVCodecParameters &codec) {
     return "application/octet-stream";
 }
 
-// Calls `visit` with each encryption init record (a pssh box, with the key
-// IDs the track header declares) of each stream, until it returns true.
-template <typename Visit>
-void visitInitInfo(const AVFormatContext &context, Visit visit) {
-    for (unsigned i = 0; i < context.nb_streams; ++i) {
-        size_t size = 0;
-        const uint8_t *data =
-            av_stream_get_side_data(context.streams[i], AV_PKT_DATA_ENCRYPTION_INIT_INFO, &size);
-        AVEncryptionInitInfo *owned =
-            data != nullptr ? av_encryption_init_info_get_side_data(data, size) : nullptr;
-        bool done = false;
-        for (const AVEncryptionInitInfo *info = owned; info != nullptr && !done; info = info->next) {
-            done = visit(*info);
-        }
-        av_encryption_init_info_free(owned);
-        if (done) {
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 std::vector<Track> describeTracks(const AVFormatContext &context) {
@@ -71,29 +49,11 @@ std::string trackName(int number, const Track &track) {
 }
 
 std::vector<uint8_t> Mp4Input::playReadyInitData() const {
-    std::vector<uint8_t> data;
-    visitInitInfo(*mContext, [&](const AVEncryptionInitInfo &info) {
-        if (info.system_id_size != 16 || std::memcmp(info.system_id, kPlayReadySystemId, 16) != 0 ||
-            info.data_size == 0) {
-            return false;
-        }
-        data.assign(info.data, info.data + info.data_size);
-        return true;
-    });
-    return data;
+    return prplay::playReadyInitData(mSamples->movie().pssh);
 }
 
 bool Mp4Input::firstKeyId(Bytes16 *kid) const {
-    bool found = false;
-    visitInitInfo(*mContext, [&](const AVEncryptionInitInfo &info) {
-        if (info.num_key_ids == 0 || info.key_id_size != 16) {
-            return false;
-        }
-        std::memcpy(kid->data(), info.key_ids[0], 16);
-        found = true;
-        return true;
-    });
-    return found;
+    return prplay::firstKeyId(mSamples->movie().pssh, kid);
 }
 
 const MovieTrack *Mp4Input::movieTrack(int track) const {

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "boxes/PsshBox.h"
 #include "manifest/DashPeriods.h"
 #include "manifest/DashSegments.h"
 #include "manifest/DashXml.h"
 #include "manifest/ManifestNumbers.h"
 #include "manifest/ManifestPaths.h"
-#include "manifest/PsshBox.h"
 #include "playready_system_id.h"
 
 namespace prplay {
@@ -43,9 +43,11 @@ std::vector<unsigned char> playReadyData(const xmlNode *element) {
             continue;
         }
         std::vector<unsigned char> box;
-        if (const xmlNode *pssh = child(protection, "pssh")) {
-            if (decodeBase64(text(pssh), &box) && psshData(box, &data)) {
-                return data;
+        PsshBox pssh;
+        if (const xmlNode *boxNode = child(protection, "pssh")) {
+            if (decodeBase64(text(boxNode), &box) && readPsshBox(box.data(), box.size(), &pssh) &&
+                !pssh.data.empty()) {
+                return pssh.data;
             }
         }
         if (const xmlNode *pro = child(protection, "pro")) {

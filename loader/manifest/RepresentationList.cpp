@@ -93,9 +93,9 @@ RepresentationRow representationRow(const Representation &representation,
     const Movie &movie = check.movie;
     const MovieTrack *track = movie.tracks.empty() ? nullptr : &movie.tracks.front();
     row.kind = kindOf(representation, track);
-    row.initData = !representation.initData.empty() ? "manifest"
-                   : movie.playReadyPssh            ? "init pssh"
-                                                    : "--key";
+    row.initData = !representation.initData.empty()         ? "manifest"
+                   : !playReadyInitData(movie.pssh).empty() ? "init pssh"
+                                                            : "--key";
     const ProtectionScheme *protection =
         track == nullptr || track->descriptions.empty() ? nullptr : &track->descriptions.front();
     if (protection == nullptr || protection->scheme == 0) {

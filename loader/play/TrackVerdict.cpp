@@ -13,8 +13,6 @@ namespace prplay {
 
 namespace {
 
-constexpr uint32_t kSchemeCenc = boxType("cenc");
-
 std::string schemeRefusal(uint32_t scheme) {
     return "encryption scheme " + boxTypeName(scheme) + " is not played, only cenc";
 }

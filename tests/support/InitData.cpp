@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "playready_key_id.h"
 #include "playready_system_id.h"
 
 namespace testdata {
@@ -35,11 +36,8 @@ void appendAscii(Bytes &out, const char *text) {
 }  // namespace
 
 Uuid guidOrder(const Uuid &uuid) {
-    static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
     Uuid guid{};
-    for (int i = 0; i < 16; ++i) {
-        guid[i] = uuid[kOrder[i]];
-    }
+    toPlayReadyGuid(uuid.data(), guid.data());
     return guid;
 }
 

@@ -16,7 +16,6 @@ namespace {
 // The most a video or an audio call takes in one piece.
 constexpr uint64_t kVideoChunkSize = PLAYREADY_ION_VIDEO_BUFFER;
 constexpr uint64_t kAudioChunkSize = PLAYREADY_ION_AUDIO_BUFFER;
-constexpr size_t kWmdrmTrailerSize = 15;
 static_assert(ChunkTrail::kMaxTableBytes == 255 * sizeof(SampleDescriptor),
               "the trail holds the largest table a call can name");
 
@@ -298,7 +297,7 @@ extern "C" int32_t playready_reader_initdecrypt(uint32_t decryptContextId, const
     return serveCall(
         "playready_reader_initdecrypt", {decryptContextId, addressOf(trailer), sampleLength},
         [&](std::vector<uint8_t> &bytes) {
-            appendBytes(bytes, trailer, swtrusted::kWmdrmTrailerSize);
+            appendBytes(bytes, trailer, PLAYREADY_WMDRM_TRAILER_SIZE);
         },
         [&](ClientState &state) {
             // The WMDRM10 cipher is out of this client's scope.

@@ -4,13 +4,11 @@
 
 #include <string>
 
-#include "BoxBuilder.h"
+#include "BoxBytes.h"
 #include "boxes/Mp4Boxes.h"
 
 namespace prplay {
 namespace {
-
-using namespace boxbuilder;
 
 struct HeaderCase {
     const char *name;
@@ -90,39 +88,101 @@ TEST(Mp4BoxesTest, AVisitThatRefusesStopsTheWalk) {
     EXPECT_EQ(visits, 1);
 }
 
-// A trun declaring `count` samples, without their fields.
-Bytes trun(uint32_t count) { return fullBox("trun", 0, 0, {be32(count)}); }
+// A counting box: version 0, `flags`, then `fields` and the count.
+Bytes counting(const char *type, uint32_t flags, const Bytes &fields, uint32_t count) {
+    return fullBox(type, flags, {fields, be32(count)});
+}
 
-struct CountCase {
-    const char *name;
-    Bytes file;
-    const char *why;  // empty: the counts fit
-};
+const std::vector<const char *> kTable = {"moov", "trak", "mdia", "minf", "stbl"};
+const std::vector<const char *> kFragment = {"moof", "traf"};
 
-TEST(Mp4BoxesTest, DeclaredSampleCountsMustFitTheFile) {
-    const Bytes stszHuge = fullBox("stsz", 0, 0, {be32(0), be32(0xffffffff)});
-    const CountCase cases[] = {
-        {"counts within the file", box("moof", {box("traf", {trun(4), trun(4)})}), ""},
-        {"one trun past the file", box("moof", {box("traf", {trun(0xffffffff)})}),
-         "its trun boxes declare 4294967295 samples, more than the file's 32 bytes"},
-        {"truns summed within a kind",
-         join({box("moof", {box("traf", {trun(40)})}), box("moof", {box("traf", {trun(40)})})}),
-         "its trun boxes declare 80 samples, more than the file's 64 bytes"},
-        {"stsz's count after its sample size",
-         box("moov", {box("trak", {box("mdia", {box("minf", {box("stbl", {stszHuge})})})})}),
-         "its stsz boxes declare 4294967295 samples, more than the file's 60 bytes"},
-        {"saiz with an aux info type before its count",
-         box("moof",
-             {box("traf", {fullBox("saiz", 0, 1, {be32(0), be32(0), Bytes{0}, be32(1000)})})}),
-         "its saiz boxes declare 1000 samples, more than the file's 41 bytes"},
-        {"a count outside the containers is not one", box("udta", {trun(0xffffffff)}), ""},
+std::string check(const Bytes &file) {
+    std::string why;
+    if (sampleCountsFit(memoryReader(file.data(), file.size()), file.size(), &why)) {
+        return "fits";
+    }
+    return why;
+}
+
+TEST(Mp4BoxesTest, EachCountIsReadPastTheFieldsBeforeIt) {
+    constexpr uint32_t kMany = 0x00abcdef;   // 11259375
+    const Bytes stszFields = {0, 0, 0, 0};   // a size per sample
+    const Bytes stz2Fields = {0, 0, 0, 16};  // 16-bit entries
+    const Bytes saizFields = {0};            // a size per sample
+    const Bytes typedSaizFields = {'c', 'e', 'n', 'c', 0, 0, 0, 0, 0};
+    struct Case {
+        const char *name;
+        Bytes file;
+        const char *kind;
     };
-    for (const CountCase &c : cases) {
+    const Case cases[] = {
+        {"trun", nested(kFragment, counting("trun", 0, {}, kMany)), "trun"},
+        {"senc", nested(kFragment, counting("senc", 2, {}, kMany)), "senc"},
+        {"stsz", nested(kTable, counting("stsz", 0, stszFields, kMany)), "stsz"},
+        {"stz2", nested(kTable, counting("stz2", 0, stz2Fields, kMany)), "stz2"},
+        {"saiz", nested(kTable, counting("saiz", 0, saizFields, kMany)), "saiz"},
+        {"saiz naming its type", nested(kFragment, counting("saiz", 1, typedSaizFields, kMany)),
+         "saiz"},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string why;
-        EXPECT_EQ(sampleCountsFit(memoryReader(c.file.data(), c.file.size()), c.file.size(), &why),
-                  std::string(c.why).empty());
-        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(check(c.file), std::string("its ") + c.kind + " boxes declare 11259375 samples" +
+                                     ", more than the file's " + std::to_string(c.file.size()) +
+                                     " bytes");
+    }
+}
+
+TEST(Mp4BoxesTest, CountsOfAKindAddUpAcrossTheFile) {
+    const auto twice = [](const Bytes &once) {
+        Bytes both = once;
+        both.insert(both.end(), once.begin(), once.end());
+        return both;
+    };
+    const Bytes two = twice(nested(kFragment, counting("trun", 0, {}, 20)));
+    // Each fits the two fragments' bytes; together they do not.
+    const uint32_t half = static_cast<uint32_t>(two.size() / 2 + 1);
+    const Bytes over = twice(nested(kFragment, counting("trun", 0, {}, half)));
+    struct Case {
+        const char *name;
+        Bytes file;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"two that fit", two, true},
+        {"two that pass the file together", over, false},
+        // One of another kind is not added in.
+        {"a trun and an stsz",
+         [&] {
+             Bytes file = nested(kFragment, counting("trun", 0, {}, half));
+             const Bytes table = nested(kTable, counting("stsz", 0, {0, 0, 0, 0}, half));
+             file.insert(file.end(), table.begin(), table.end());
+             return file;
+         }(),
+         true},
+        // Only the counts of the boxes the demuxer walks into are added.
+        {"a count outside the containers", box("udta", {counting("trun", 0, {}, 0xffffffff)}),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(check(c.file) == "fits", c.fits) << check(c.file);
+    }
+}
+
+TEST(Mp4BoxesTest, ABoxTooShortForItsCountDeclaresNone) {
+    struct Case {
+        const char *name;
+        Bytes payload;
+    };
+    // Each holds a count's first bytes, of many samples, but not all four.
+    const Case cases[] = {
+        {"stsz", {0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff}},
+        {"saiz", {0, 0, 0, 1, 'c', 'e', 'n', 'c', 0, 0, 0, 0, 0, 0xff, 0xff}},
+        {"trun", {0, 0, 0, 0, 0xff, 0xff, 0xff}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(check(nested(kTable, box(c.name, {c.payload}))), "fits");
     }
 }
 

@@ -8,32 +8,11 @@
 #include <vector>
 
 #include "boxes/Mp4Fragment.h"
+#include "boxes/SampleEncryption.h"
+#include "BoxBytes.h"
 
 namespace prplay {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes be32(uint32_t value) {
-    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-}
-
-Bytes join(const std::vector<Bytes> &parts) {
-    Bytes all;
-    for (const Bytes &part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes box(const char (&type)[5], const std::vector<Bytes> &payload) {
-    const Bytes body = join(payload);
-    return join({be32(static_cast<uint32_t>(body.size() + 8)), Bytes(type, type + 4), body});
-}
-
-// A full box: version 0 and `flags`.
-Bytes fullBox(const char (&type)[5], uint32_t flags, const std::vector<Bytes> &payload) {
-    return box(type, {be32(flags), join(payload)});
-}
 
 // A senc of whole-sample entries: an 8-byte IV each, the sample's number
 // in every byte.
@@ -49,7 +28,7 @@ Movie encryptedMovie(std::vector<uint32_t> trackIds) {
         MovieTrack track;
         track.id = id;
         ProtectionScheme cenc;
-        cenc.scheme = boxType("cenc");
+        cenc.scheme = kSchemeCenc;
         cenc.keyed = true;
         cenc.key.isProtected = true;
         cenc.key.ivSize = 8;

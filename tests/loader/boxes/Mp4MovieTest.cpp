@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "BoxBuilder.h"
+#include "BoxBytes.h"
+#include "playready_system_id.h"
 #include "boxes/Mp4Movie.h"
 
 namespace prplay {
 namespace {
-
-using namespace boxbuilder;
 
 constexpr uint64_t kMoovOffset = 1000;  // where the moov lies in the input
 const Bytes kKid = {0xa7, 0xe6, 0x1c, 0x37, 0x3e, 0x21, 0x90, 0x33,
@@ -266,6 +265,31 @@ TEST(Mp4MovieTest, KeyOfRefusesIndexesThatNameNothing) {
             EXPECT_EQ(record.key.ivSize, c.ivSize);
         }
     }
+}
+
+// A version 0 pssh; `dataSize` as its field says, `data` as it holds.
+Bytes pssh(const uint8_t (&system)[16], const Bytes &data, uint32_t dataSize) {
+    return fullBox("pssh", 0, {Bytes(system, system + 16), be32(dataSize), data});
+}
+
+constexpr uint8_t kWidevine[16] = {0xed, 0xef, 0x8b, 0xa9, 0x79, 0xd6, 0x4a, 0xce,
+                                   0xa3, 0xc8, 0x27, 0xdc, 0xd5, 0x1d, 0x21, 0xed};
+
+TEST(Mp4MovieTest, KeepsThePsshBoxesThatRead) {
+    const Bytes first = {'f', 'i', 'r', 's', 't'};
+    const Bytes second = {'s', 'e', 'c', 'o', 'n', 'd'};
+    Movie movie;
+    movie.bytes = box("moov", {pssh(kWidevine, first, 5), box("trak", {}),
+                               pssh(kPlayReadySystemId, first, 6),
+                               pssh(kPlayReadySystemId, second, 6)});
+    std::string problem;
+    ASSERT_TRUE(readMovie(&movie, &problem)) << problem;
+    ASSERT_EQ(movie.pssh.size(), 2u);
+    EXPECT_EQ(movie.pssh[0].data, first);
+    EXPECT_TRUE(std::equal(movie.pssh[0].systemId.begin(), movie.pssh[0].systemId.end(),
+                           std::begin(kWidevine)));
+    EXPECT_EQ(movie.pssh[1].data, second);
+    EXPECT_EQ(playReadyInitData(movie.pssh), second);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(SampleEncryptionDecoderTest, EntriesSizeAndDecodeToTheirIvAndSubsamples) {
     EXPECT_EQ(size, 8u);
 
     SampleRecord record;
-    record.scheme = 0x63656e63;  // 'cenc'
+    record.scheme = kSchemeCenc;
     record.key.isProtected = true;
     record.key.ivSize = 8;
     record.auxSize = static_cast<uint32_t>(two.size());

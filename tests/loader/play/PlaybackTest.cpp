@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "boxes/SampleEncryption.h"
 #include "input/Mp4Input.h"
 #include "output/Mp4Output.h"
 #include "play/Interleave.h"
@@ -151,7 +152,7 @@ TEST_F(PlaybackTest, RotatingKeysWithinEachTrackDecryptExactly) {
         const bool video = packets[i].track == 0;
         prplay::SampleEncryption encryption;
         encryption.encrypted = true;
-        encryption.scheme = 0x63656e63;
+        encryption.scheme = prplay::kSchemeCenc;
         const int n = static_cast<int>(i / 4 % kKeys) + 1;  // a new key every 4 packets
         const Uuid kid = numberedKid(n);
         std::copy(kid.begin(), kid.end(), encryption.kid.begin());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "boxes/SampleEncryption.h"
 #include "play/PlayReadyHeader.h"
 #include "PluginFixture.h"
 
@@ -12,8 +13,6 @@ namespace {
 using prplay::SampleEncryption;
 using prplay::SampleOutcome;
 
-constexpr uint32_t kCenc = 0x63656e63;
-
 class SampleDecryptorTest : public PluginTest {
 protected:
     void SetUp() override {
@@ -21,7 +20,7 @@ protected:
         plugin = makeBoundPlugin();
         decryptor = std::make_unique<prplay::SampleDecryptor>(*plugin);
         encryption.encrypted = true;
-        encryption.scheme = kCenc;
+        encryption.scheme = prplay::kSchemeCenc;
         std::copy(kKid.begin(), kKid.end(), encryption.kid.begin());
         const uint8_t iv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         std::memcpy(encryption.iv, iv, 8);

@@ -66,6 +66,7 @@ bool listManifest(const Options &options, const std::vector<ContentKey> &keys, F
         given.insert(key.kid);
     }
     std::vector<RepresentationCheck> checks;
+    checks.reserve(all.size());
     for (const Representation &representation : all) {
         checks.push_back(
             checkRepresentation(representation, options.input, keys.empty() ? nullptr : &given));

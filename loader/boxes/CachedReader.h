@@ -21,7 +21,7 @@ public:
     bool read(uint64_t offset, uint8_t *out, size_t size, uint64_t limit);
 
 private:
-    static constexpr size_t kBlock = 64 * 1024;
+    static constexpr size_t kBlock = size_t{64} * 1024;
 
     ReadAt mRead;
     std::vector<uint8_t> mBlock;

@@ -10,7 +10,7 @@ namespace prplay {
 
 namespace {
 
-constexpr size_t kReadSize = 256 * 1024;
+constexpr size_t kReadSize = size_t{256} * 1024;
 
 }  // namespace
 

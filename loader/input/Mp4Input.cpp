@@ -292,7 +292,7 @@ bool Mp4Input::demuxUntilReady() {
 // The walk of the boxes names what it found damaged; the demuxer's own
 // failures have only its words.
 std::string Mp4Input::readError(int code) const {
-    const std::string failure = mBytes->failure();
+    std::string failure = mBytes->failure();
     if (!failure.empty()) {
         return failure;
     }

@@ -26,8 +26,12 @@ std::string mimeOf(const AVCodecParameters &codec) {
         case AV_CODEC_ID_OPUS: return "audio/opus";
         default: break;
     }
-    if (codec.codec_type == AVMEDIA_TYPE_VIDEO) return "video/unknown";
-    if (codec.codec_type == AVMEDIA_TYPE_AUDIO) return "audio/unknown";
+    if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
+        return "video/unknown";
+    }
+    if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
+        return "audio/unknown";
+    }
     return "application/octet-stream";
 }
 

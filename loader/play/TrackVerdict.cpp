@@ -91,12 +91,12 @@ TrackVerdict judgeTrack(Mp4Input &input, const Track &track, const std::set<Byte
     if (movieTrack == nullptr) {
         return TrackVerdict{};
     }
-    const TrackVerdict schemes = judgeDeclared(input, *movieTrack, keys, false);
+    TrackVerdict schemes = judgeDeclared(input, *movieTrack, keys, false);
     if (schemes.kind != TrackVerdict::kPlays) {
         return schemes;
     }
     bool encrypted = false;
-    const TrackVerdict shown = judgeShown(input, track.index, keys, &encrypted);
+    TrackVerdict shown = judgeShown(input, track.index, keys, &encrypted);
     // Encrypted samples name their key IDs, through sample groups and
     // PIFF's own key IDs too, which the tenc's need not be; before a clear
     // lead the tenc's is all there is to judge by.

@@ -51,7 +51,7 @@ void checkDecoding(const Mp4Input &input, const Player &player, int firstTrack,
         }
         const int number = firstTrack + track.index;
         const std::string name = trackName(number, track);
-        const std::string first = " (the first at " + input.samples().placeOf(failure->position) +
+        const std::string first = " (the first at " + input.boxWalk().placeOf(failure->position) +
                                   ", sample " + std::to_string(failure->index) + ")";
         if (!failure->decrypted) {
             report->rejectDecoded(number, false, "damaged signalling?");

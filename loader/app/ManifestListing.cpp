@@ -41,7 +41,7 @@ RepresentationCheck checkRepresentation(const Representation &representation,
         return check;
     }
     check.opened = true;
-    check.movie = input->samples().movie();
+    check.movie = input->boxWalk().movie();
     check.plays = playsText(judgeTracks(*input, keys));
     return check;
 }

@@ -15,8 +15,8 @@ int readSource(void *opaque, uint8_t *buffer, int size) {
     if (count <= 0) {
         return count == 0 ? AVERROR_EOF : AVERROR(-count);
     }
-    if (source->samples != nullptr &&
-        !source->samples->expose(source->position, buffer, static_cast<size_t>(count))) {
+    if (source->boxWalk != nullptr &&
+        !source->boxWalk->expose(source->position, buffer, static_cast<size_t>(count))) {
         return AVERROR_INVALIDDATA;
     }
     source->position += static_cast<uint64_t>(count);

@@ -12,7 +12,7 @@ namespace prplay {
 
 struct DemuxerSource {
     ByteSource *bytes;
-    BoxWalk *samples = nullptr;  // the walk of the input's boxes, once it read them
+    BoxWalk *boxWalk = nullptr;  // the walk of the input's boxes, once it read them
     uint64_t position = 0;       // of the next read
 };
 

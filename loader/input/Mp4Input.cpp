@@ -151,10 +151,10 @@ bool Mp4Input::start(std::unique_ptr<ByteSource> bytes, InputLayout layout,
     }
     // Fragmented input is read front to back, as it streams, and the walk
     // of its boxes keeps one step ahead of the demuxer's reads.
-    if (mSamples->fragmented()) {
+    if (mBoxWalk->fragmented()) {
         mIo->seekable = 0;
     }
-    mPairing.reset(new SamplePairing(*mSamples));
+    mPairing.reset(new SamplePairing(*mBoxWalk));
     if (!openDemuxer(name, error)) {
         return false;
     }
@@ -188,9 +188,9 @@ bool Mp4Input::checkBoxes(const ReadAt &read, uint64_t size, const std::string &
 
 bool Mp4Input::readOwnBoxes(const ReadAt &read, std::vector<InputPiece> pieces,
                             std::string *error) {
-    mSamples = BoxWalk::open(read, std::move(pieces), mLayout, error);
-    mSource->samples = mSamples.get();
-    if (mSamples == nullptr) {
+    mBoxWalk = BoxWalk::open(read, std::move(pieces), mLayout, error);
+    mSource->boxWalk = mBoxWalk.get();
+    if (mBoxWalk == nullptr) {
         *error = filesFailure(*error);
         return false;
     }
@@ -210,15 +210,15 @@ bool Mp4Input::openDemuxer(const std::string &name, std::string *error) {
     int result = avformat_open_input(&mContext, name.c_str(), av_find_input_format("mp4"), nullptr);
     if (result < 0) {
         const std::string opening = "cannot open " + name + ": " + errorText(result);
-        *error = filesFailure(mSamples->failed() ? mSamples->error() : opening);
+        *error = filesFailure(mBoxWalk->failed() ? mBoxWalk->error() : opening);
         return false;  // mContext was freed
     }
     // Probing decodes packets until it has what it looks for, which
     // encrypted ones never give: up to its limit of megabytes.
     if (!sampleEntriesSuffice(*mContext)) {
         result = avformat_find_stream_info(mContext, nullptr);
-        if (mSamples->failed()) {
-            *error = filesFailure(mSamples->error());
+        if (mBoxWalk->failed()) {
+            *error = filesFailure(mBoxWalk->error());
             return false;
         }
         if (result < 0) {
@@ -256,7 +256,7 @@ bool Mp4Input::readPacket(AVPacket *packet, std::string *error) {
 bool Mp4Input::demuxUntilReady() {
     while (!mDemuxed) {
         const int result = av_read_frame(mContext, mScratch);
-        mBytes->release(oldestNeeded(*mSamples));
+        mBytes->release(oldestNeeded(*mBoxWalk));
         // A segment that shrank or changed since the chain opened: what
         // was read of it is not played.
         const std::string failure = mBytes->failure();
@@ -265,7 +265,7 @@ bool Mp4Input::demuxUntilReady() {
             mReadError = failure;
             return false;
         }
-        if (result < 0 || mSamples->failed()) {
+        if (result < 0 || mBoxWalk->failed()) {
             mDemuxed = true;
             mReadError = readError(result);
             mPosition = result == AVERROR_EOF ? mFileSize : mPosition;
@@ -296,8 +296,8 @@ std::string Mp4Input::readError(int code) const {
     if (!failure.empty()) {
         return failure;
     }
-    if (mSamples->failed()) {
-        return mSamples->error();
+    if (mBoxWalk->failed()) {
+        return mBoxWalk->error();
     }
     return code == AVERROR_EOF ? "" : "cannot read the input: " + errorText(code);
 }

@@ -62,7 +62,7 @@ public:
     const std::vector<Track> &tracks() const { return mTracks; }
     // The data of the file's PlayReady pssh box; empty when it has none.
     std::vector<uint8_t> playReadyInitData() const;
-    // The first key ID any track declares; false when none does.
+    // The first key ID the movie's pssh boxes list; false when none does.
     bool firstKeyId(Bytes16 *kid) const;
     // The size of the input in bytes; INT64_MAX when it is not known.
     int64_t inputBytes() const { return mFileSize > 0 ? mFileSize : INT64_MAX; }
@@ -74,7 +74,7 @@ public:
     double progress() const;
 
     // The walk of the file's own boxes: spans, the declared duration.
-    const BoxWalk &samples() const { return *mSamples; }
+    const BoxWalk &boxWalk() const { return *mBoxWalk; }
     // Pairs each packet with the sample the boxes place at its position,
     // and gives its encryption as the boxes describe it.
     SamplePairing &pairing() { return *mPairing; }
@@ -106,7 +106,7 @@ private:
     std::unique_ptr<ByteSource> mBytes;      // the input's bytes
     std::unique_ptr<DemuxerSource> mSource;  // between them and the demuxer
     InputLayout mLayout = InputLayout::kFile;
-    std::unique_ptr<BoxWalk> mSamples;
+    std::unique_ptr<BoxWalk> mBoxWalk;
     std::unique_ptr<SamplePairing> mPairing;
     std::vector<Track> mTracks;
     std::unique_ptr<PacketDurations> mDurations;

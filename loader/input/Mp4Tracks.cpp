@@ -53,15 +53,15 @@ std::string trackName(int number, const Track &track) {
 }
 
 std::vector<uint8_t> Mp4Input::playReadyInitData() const {
-    return prplay::playReadyInitData(mSamples->movie().pssh);
+    return prplay::playReadyInitData(mBoxWalk->movie().pssh);
 }
 
 bool Mp4Input::firstKeyId(Bytes16 *kid) const {
-    return prplay::firstKeyId(mSamples->movie().pssh, kid);
+    return prplay::firstKeyId(mBoxWalk->movie().pssh, kid);
 }
 
 const MovieTrack *Mp4Input::movieTrack(int track) const {
-    return mSamples->movie().track(static_cast<uint32_t>(mContext->streams[track]->id));
+    return mBoxWalk->movie().track(static_cast<uint32_t>(mContext->streams[track]->id));
 }
 
 void Mp4Input::visitShown(int track, const SamplePairing::ShownSample &visit) {

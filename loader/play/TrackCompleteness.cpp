@@ -78,7 +78,7 @@ bool TrackCompleteness::samplesMissing(int track, std::string *problem) const {
 
 std::vector<std::string> TrackCompleteness::warnings() const {
     std::vector<std::string> lines;
-    const BoxWalk &samples = mInput.samples();
+    const BoxWalk &samples = mInput.boxWalk();
     const double declared = samples.declaredSeconds();
     for (size_t track = 0; track < mArrived.size(); ++track) {
         const auto id = static_cast<uint32_t>(mInput.context()->streams[track]->id);

@@ -46,14 +46,14 @@ TrackVerdict judgeDeclared(const Mp4Input &input, const MovieTrack &track,
         }
         if (description.scheme != kSchemeCenc) {
             return refused(schemeRefusal(description.scheme),
-                           "its schm box at " + input.samples().placeOf(static_cast<int64_t>(
+                           "its schm box at " + input.boxWalk().placeOf(static_cast<int64_t>(
                                                     description.schemeOffset)));
         }
         const KeyInfo &key = description.key;
         if (keyed && description.keyed && key.isProtected && anyByte(key.kid) &&
             lacksKey(keys, key.kid)) {
             return refused(keyRefusal(key.kid),
-                           "its tenc box at " + input.samples().placeOf(
+                           "its tenc box at " + input.boxWalk().placeOf(
                                                     static_cast<int64_t>(description.keyOffset)));
         }
     }
@@ -74,7 +74,7 @@ TrackVerdict judgeShown(Mp4Input &input, int track, const std::set<Bytes16> *key
         if (!reason.empty()) {
             verdict = refused(std::move(reason),
                               "sample " + std::to_string(sample) + ", at " +
-                                  input.samples().placeOf(static_cast<int64_t>(offset)));
+                                  input.boxWalk().placeOf(static_cast<int64_t>(offset)));
             return false;
         }
         ++sample;

@@ -22,15 +22,17 @@ int32_t asDecryptResult(status_t status) {
     if (status <= 0) {
         return status;
     }
-    PR_LOGE("PRCryptoPlugin::decrypt, status 0X%08lx is not a byte count, returns ERROR_DRM_DECRYPT = %d",
-            logHex(status), static_cast<int>(ERROR_DRM_DECRYPT));
+    PR_LOGE(
+        "PRCryptoPlugin::decrypt, status 0X%08lx is not a byte count, returns ERROR_DRM_DECRYPT = "
+        "%d",
+        logHex(status), static_cast<int>(ERROR_DRM_DECRYPT));
     return ERROR_DRM_DECRYPT;
 }
 
 }  // namespace
 
-int32_t PRCryptoPlugin::decrypt(bool secure, const uint8_t key[16], const uint8_t iv[16],
-                                Mode mode, const Pattern & /*pattern*/, const void *src,
+int32_t PRCryptoPlugin::decrypt(bool secure, const uint8_t key[16], const uint8_t iv[16], Mode mode,
+                                const Pattern & /*pattern*/, const void *src,
                                 const SubSample *subSamples, uint32_t numSubSamples, void *dst,
                                 AString * /*errorDetailMsg*/) {
     pthread_mutex_lock(&mLock);
@@ -42,8 +44,7 @@ int32_t PRCryptoPlugin::decrypt(bool secure, const uint8_t key[16], const uint8_
     int32_t result = BAD_VALUE;
     if (isSampleAcceptable(iv, mode, src, subSamples, numSubSamples, dst)) {
         const auto *source = static_cast<const uint8_t *>(src);
-        const SampleSums sums =
-            buildDescriptors(mode, key, iv, source, subSamples, numSubSamples);
+        const SampleSums sums = buildDescriptors(mode, key, iv, source, subSamples, numSubSamples);
         result = routeSample(source, dst, sums);
     }
     pthread_mutex_unlock(&mLock);
@@ -57,7 +58,9 @@ int32_t PRCryptoPlugin::routeSample(const uint8_t *src, void *dst, SampleSums su
     if (mSecure == 0) {
         PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption, src_len = %d, enc_len = %d",
                 static_cast<int>(sums.srcLen), static_cast<int>(sums.encLen));
-        PR_LOGV("PRCryptoPlugin::decrypt, playready content decryption, copy clear data from input to output");
+        PR_LOGV(
+            "PRCryptoPlugin::decrypt, playready content decryption, copy clear data from input to "
+            "output");
         if (sums.srcLen != 0) {
             memmove(dst, src, sums.srcLen);
         }
@@ -87,10 +90,13 @@ int32_t PRCryptoPlugin::copyToSecureBuffer(const uint8_t *src, void *dst, uint32
 
 // Out of line and cold, so that the copy without its lines keeps nothing
 // across the call.
-__attribute__((noinline, cold)) int32_t PRCryptoPlugin::copyToSecureBufferLogged(
-    const uint8_t *src, void *dst, SampleSums sums) {
-    PR_LOGV("PRCryptoPlugin::decrypt, start copy clear video data to secure buffer, ES-18134 enc_len = %d, isClearVideo = %d",
-            static_cast<int>(sums.encLen), static_cast<int>(mIsClearVideo));
+__attribute__((noinline, cold)) int32_t PRCryptoPlugin::copyToSecureBufferLogged(const uint8_t *src,
+                                                                                 void *dst,
+                                                                                 SampleSums sums) {
+    PR_LOGV(
+        "PRCryptoPlugin::decrypt, start copy clear video data to secure buffer, ES-18134 enc_len = "
+        "%d, isClearVideo = %d",
+        static_cast<int>(sums.encLen), static_cast<int>(mIsClearVideo));
     PR_LOGV("PRCryptoPlugin::decrypt, call Content_Protection_Copy");
     const int32_t copied = copyToSecureBuffer(src, dst, sums.srcLen);
     PR_LOGV("PRCryptoPlugin::decrypt, result of Content_Protection_Copy = %d",

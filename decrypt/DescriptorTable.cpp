@@ -34,12 +34,12 @@ __attribute__((noinline, cold)) void logPlayReadySample(const uint8_t *iv, const
 
     if (key != nullptr) {
         PR_LOGV("key[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", key[0], key[1], key[2], key[3],
-                key[4], key[5], key[6], key[7], key[8], key[9], key[10], key[11], key[12],
-                key[13], key[14], key[15]);
+                key[4], key[5], key[6], key[7], key[8], key[9], key[10], key[11], key[12], key[13],
+                key[14], key[15]);
     }
     PR_LOGV("kid[0-15] = 0X%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x%x", kid[0], kid[1], kid[2], kid[3],
-            kid[4], kid[5], kid[6], kid[7], kid[8], kid[9], kid[10], kid[11], kid[12],
-            kid[13], kid[14], kid[15]);
+            kid[4], kid[5], kid[6], kid[7], kid[8], kid[9], kid[10], kid[11], kid[12], kid[13],
+            kid[14], kid[15]);
 }
 
 // A line per subsample with the sums so far; apart from the loop that
@@ -63,8 +63,7 @@ bool isPlayReadyMode(CryptoPlugin::Mode mode) {
 }  // namespace
 
 PRCryptoPlugin::SampleSums PRCryptoPlugin::buildDescriptors(Mode mode, const uint8_t *key,
-                                                            const uint8_t *iv,
-                                                            const uint8_t *src,
+                                                            const uint8_t *iv, const uint8_t *src,
                                                             const SubSample *subSamples,
                                                             uint32_t numSubSamples) {
     if (!isPlayReadyMode(mode)) {
@@ -100,8 +99,7 @@ PRCryptoPlugin::SampleSums PRCryptoPlugin::buildDescriptors(Mode mode, const uin
 }
 
 PRCryptoPlugin::SampleSums PRCryptoPlugin::writeDescriptors(const SubSample *subSamples,
-                                                            uint32_t numSubSamples,
-                                                            bool isWmdrm) {
+                                                            uint32_t numSubSamples, bool isWmdrm) {
     // One AES-CTR keystream runs through the encrypted bytes of all
     // subsamples in order; clear bytes do not advance it.
     uint32_t total = 0;

@@ -40,8 +40,8 @@ __attribute__((noinline, cold)) void logVideoInput(const uint8_t *src, uint32_t 
         PR_LOGV("PRCryptoPlugin::operate, in[0-3] = 0X%x, 0X%x,0X%x,0X%x", src[0], src[1], src[2],
                 src[3]);
         const uint8_t *last = src + len - 4;
-        PR_LOGV("PRCryptoPlugin::operate, in last 4-bytes = 0X%x, 0X%x,0X%x,0X%x", last[0],
-                last[1], last[2], last[3]);
+        PR_LOGV("PRCryptoPlugin::operate, in last 4-bytes = 0X%x, 0X%x,0X%x,0X%x", last[0], last[1],
+                last[2], last[3]);
         return;
     }
     char dump[64];
@@ -55,8 +55,9 @@ __attribute__((noinline, cold)) void logAudioOutput(const uint8_t *dst, uint32_t
         PR_LOGV("PRCryptoPlugin::operate, out[0-7] = 0X%x, 0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
                 dst[0], dst[1], dst[2], dst[3], dst[4], dst[5], dst[6], dst[7]);
         const uint8_t *last = dst + len - 8;
-        PR_LOGV("PRCryptoPlugin::operate, out last 8-bytes = 0X%x, 0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
-                last[0], last[1], last[2], last[3], last[4], last[5], last[6], last[7]);
+        PR_LOGV(
+            "PRCryptoPlugin::operate, out last 8-bytes = 0X%x, 0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
+            last[0], last[1], last[2], last[3], last[4], last[5], last[6], last[7]);
         return;
     }
     char dump[64];
@@ -67,11 +68,15 @@ __attribute__((noinline, cold)) void logAudioOutput(const uint8_t *dst, uint32_t
 
 __attribute__((noinline, cold)) void logDecryptedAudio(const uint8_t *dst, uint32_t len) {
     if (len >= 8) {
-        PR_LOGV("PRCryptoPlugin::operate, decrypted audio out[0-7] = 0X%x, 0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
-                dst[0], dst[1], dst[2], dst[3], dst[4], dst[5], dst[6], dst[7]);
+        PR_LOGV(
+            "PRCryptoPlugin::operate, decrypted audio out[0-7] = 0X%x, "
+            "0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
+            dst[0], dst[1], dst[2], dst[3], dst[4], dst[5], dst[6], dst[7]);
         const uint8_t *last = dst + len - 8;
-        PR_LOGV("PRCryptoPlugin::operate, decrypted audio out last 8-bytes = 0X%x, 0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
-                last[0], last[1], last[2], last[3], last[4], last[5], last[6], last[7]);
+        PR_LOGV(
+            "PRCryptoPlugin::operate, decrypted audio out last 8-bytes = 0X%x, "
+            "0X%x,0X%x,0X%x,0X%x,0X%x,0X%x,0X%x",
+            last[0], last[1], last[2], last[3], last[4], last[5], last[6], last[7]);
         return;
     }
     char dump[64];
@@ -82,8 +87,8 @@ __attribute__((noinline, cold)) void logDecryptedAudio(const uint8_t *dst, uint3
 
 // The lines before a trusted call: the call's buffers and length, the
 // bytes it starts from, and whether it goes in chunks.
-__attribute__((noinline, cold)) void logVideoCall(const uint8_t *src, const void *dst,
-                                                  uint32_t len, uint32_t limit) {
+__attribute__((noinline, cold)) void logVideoCall(const uint8_t *src, const void *dst, uint32_t len,
+                                                  uint32_t limit) {
     PR_LOGV("PRCryptoPlugin::operate - video, in = 0X%x, out = 0X%x, len = %d", logAddress(src),
             logAddress(dst), static_cast<int>(len));
     logVideoInput(src, len);
@@ -194,7 +199,8 @@ status_t PRCryptoPlugin::selectDecryptContext() {
         }
         return status;
     }
-    PR_LOGV("PRCryptoPlugin::operate, setBindCommit success, status = %d", static_cast<int>(status));
+    PR_LOGV("PRCryptoPlugin::operate, setBindCommit success, status = %d",
+            static_cast<int>(status));
     // A refused store only logs: the sample is decrypted all the same.
     DCT_SetValue(slot, mKid, mDecryptContextId);
     return OK;

@@ -44,13 +44,14 @@ struct Stream {
 class GuardedSecureBuffer {
 public:
     GuardedSecureBuffer(size_t room, bool frontGuard)
-        : mFront(frontGuard ? kGuard : 0), mSize(mFront + room + kGuard),
+        : mFront(frontGuard ? kGuard : 0),
+          mSize(mFront + room + kGuard),
           mBuffer(swtrusted::allocateSecureBuffer(mSize)) {
         FUZZ_CHECK(mBuffer != nullptr);
         const Bytes fill(mSize, kDstGuard);
         uint32_t status = 0;
-        FUZZ_CHECK(Content_Protection_Copy(0, fill.data(), static_cast<uint32_t>(mSize), mBuffer,
-                                           0, &status, 0) == 0);
+        FUZZ_CHECK(Content_Protection_Copy(0, fill.data(), static_cast<uint32_t>(mSize), mBuffer, 0,
+                                           &status, 0) == 0);
     }
     ~GuardedSecureBuffer() { swtrusted::freeSecureBuffer(mBuffer); }
     void *reference() const { return static_cast<uint8_t *>(mBuffer) + mFront; }
@@ -80,8 +81,8 @@ void describe(const DecryptCall &c) {
     if (!enabled) {
         return;
     }
-    std::fprintf(stderr, "decrypt: flags 0x%02x key %u mode %u count %u iv", c.flags, c.key,
-                 c.mode, c.count);
+    std::fprintf(stderr, "decrypt: flags 0x%02x key %u mode %u count %u iv", c.flags, c.key, c.mode,
+                 c.count);
     for (uint8_t b : c.iv) std::fprintf(stderr, " %02x", b);
     std::fprintf(stderr, " seed %u subsamples", c.seed);
     for (const auto &s : c.listed) {
@@ -159,13 +160,13 @@ public:
             const Bytes contents = mSecure->contents();
             const size_t front = mSecure->front();
             FUZZ_CHECK(allEqual(contents.data(), contents.data() + front, kDstGuard));
-            FUZZ_CHECK(allEqual(contents.data() + front + mRoom,
-                                contents.data() + contents.size(), kDstGuard));
+            FUZZ_CHECK(allEqual(contents.data() + front + mRoom, contents.data() + contents.size(),
+                                kDstGuard));
             return Bytes(contents.begin() + front, contents.begin() + front + mRoom);
         }
         FUZZ_CHECK(allEqual(mNormal.data(), mNormal.data() + kGuard, kDstGuard));
-        FUZZ_CHECK(allEqual(mNormal.data() + kGuard + mRoom, mNormal.data() + mNormal.size(),
-                            kDstGuard));
+        FUZZ_CHECK(
+            allEqual(mNormal.data() + kGuard + mRoom, mNormal.data() + mNormal.size(), kDstGuard));
         return Bytes(mNormal.begin() + kGuard, mNormal.begin() + kGuard + mRoom);
     }
 
@@ -196,8 +197,8 @@ void checkAnswer(const Stream &stream, const CallShape &shape, int32_t result) {
 
 // Clear bytes pass unchanged on any path. Exact decryption is promised for
 // licensed PlayReady samples that one trusted call takes whole.
-void checkOutput(const Stream &stream, const DecryptCall &c, const CallShape &shape,
-                 int32_t result, const Bytes &out, const Bytes &sample, const Bytes &plain) {
+void checkOutput(const Stream &stream, const DecryptCall &c, const CallShape &shape, int32_t result,
+                 const Bytes &out, const Bytes &sample, const Bytes &plain) {
     const bool succeeded = result == static_cast<int32_t>(shape.total) && shape.total != 0;
     if (succeeded && shape.encrypted == 0) {
         FUZZ_CHECK(out == sample);

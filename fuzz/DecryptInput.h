@@ -25,7 +25,7 @@ enum DecryptFlag : uint8_t {
     kNullSrc = 1 << 3,
     kNullDst = 1 << 4,
     kNullList = 1 << 5,
-    kLoseSession = 1 << 6,      // mark the trusted contexts lost before the call
+    kLoseSession = 1 << 6,        // mark the trusted contexts lost before the call
     kLostAnswersMinus1 = 1 << 7,  // ... answering -1 instead of 1
 };
 

@@ -67,10 +67,9 @@ bool isClientStatus(int32_t status) {
 
 bool isSessionStatus(int32_t status) {
     using android::PRCryptoPlugin;
-    return status == android::kMissingData ||
-           status == android::kUnsupportedInitData ||
-           status == android::kNoMemoryForHeader ||
-           status == android::kNoSavedHeader || status == android::NO_MEMORY;
+    return status == android::kMissingData || status == android::kUnsupportedInitData ||
+           status == android::kNoMemoryForHeader || status == android::kNoSavedHeader ||
+           status == android::NO_MEMORY;
 }
 
 Bytes encryptSample(const Key &key, const uint8_t iv[16],

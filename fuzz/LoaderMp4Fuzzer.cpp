@@ -23,14 +23,14 @@ extern "C" {
 }
 
 #include "FuzzSupport.h"
-#include "boxes/SampleEncryption.h"
-#include "input/Mp4Input.h"
 #include "PRCryptoPlugin.h"
+#include "boxes/SampleEncryption.h"
+#include "content_protection.h"
+#include "input/Mp4Input.h"
 #include "play/PlayReadyHeader.h"
 #include "play/PluginLibrary.h"
 #include "play/SampleRoad.h"
 #include "play/TrackVerdict.h"
-#include "content_protection.h"
 #include "trusted_client_control.h"
 
 extern "C" android::CryptoFactory *createCryptoFactory();

@@ -99,21 +99,21 @@ void decryptSeeds(const std::string &dir) {
     write(dir, "unencrypted-mode", stream({call(kSecure, 1, 0, mixed)}));
     write(dir, "clear-audio", stream({call(0, 0, 1, {{100, 0}, {200, 0}})}));
     write(dir, "clear-video", stream({call(kSecure, 0, 1, {{30, 0}, {10, 0}})}));
-    write(dir, "clear-video-zero-key", stream({call(kSecure, kZeroKey, 1, {{64, 0}}),
-                                               call(kSecure, kZeroKey, 1, {})}));
+    write(dir, "clear-video-zero-key",
+          stream({call(kSecure, kZeroKey, 1, {{64, 0}}), call(kSecure, kZeroKey, 1, {})}));
     write(dir, "several-keys",
           stream({call(kSecure, 0, 1, {{5, 500}}), call(0, 1, 1, {{7, 90}}),
                   call(kSecure, 2, 1, mixed), call(kSecure, 0, 1, {{64, 0}}),
                   call(0, 3, 1, {{0, 48}}), call(kSecure, 1, 1, {{1, 15}})}));
     write(dir, "unlicensed-then-licensed",
           stream({call(0, kUnlicensedKey, 1, {{0, 16}}), call(0, 0, 1, {{0, 16}})}));
-    write(dir, "lost-then-next", stream({call(kSecure, 0, 1, {{5, 500}}),
-                                         call(kSecure | kLoseSession, 0, 1, {{5, 500}}),
-                                         call(kSecure, 0, 1, {{5, 500}})}));
-    write(dir, "lost-minus-one-audio", stream({call(0, 1, 1, {{0, 64}}),
-                                               call(kLoseSession | kLostAnswersMinus1, 1, 1,
-                                                    {{0, 64}}),
-                                               call(0, 1, 1, {{0, 64}})}));
+    write(dir, "lost-then-next",
+          stream({call(kSecure, 0, 1, {{5, 500}}), call(kSecure | kLoseSession, 0, 1, {{5, 500}}),
+                  call(kSecure, 0, 1, {{5, 500}})}));
+    write(
+        dir, "lost-minus-one-audio",
+        stream({call(0, 1, 1, {{0, 64}}), call(kLoseSession | kLostAnswersMinus1, 1, 1, {{0, 64}}),
+                call(0, 1, 1, {{0, 64}})}));
     write(dir, "lost-first-record-empty",
           stream({call(kSecure, 0, 1, {{0, 16}}),
                   call(kSecure | kLoseSession, 0, 1, {{0, 0}, {0, 32}})}));
@@ -142,8 +142,7 @@ void decryptSeeds(const std::string &dir) {
     write(dir, "video-chunked", stream({call(kSecure, 0, 1, {{0, 2048001}})}));
 }
 
-Bytes xmlCase(uint8_t flags, const std::string &head, const std::string &tail,
-              const Bytes &data) {
+Bytes xmlCase(uint8_t flags, const std::string &head, const std::string &tail, const Bytes &data) {
     Bytes out = {flags, static_cast<uint8_t>(head.size()), static_cast<uint8_t>(tail.size())};
     out.insert(out.end(), head.begin(), head.end());
     out.insert(out.end(), tail.begin(), tail.end());
@@ -157,15 +156,16 @@ void xmlSeeds(const std::string &dir) {
     int n = 0;
     for (const char *text : cases) {
         for (uint8_t flags : {0, 1}) {
-            write(dir, "scanner-" + std::to_string(n++), xmlCase(flags, "<a>", "</a>", ascii(text)));
+            write(dir, "scanner-" + std::to_string(n++),
+                  xmlCase(flags, "<a>", "</a>", ascii(text)));
         }
     }
     const Bytes header = testdata::wrmHeader("4.2.0.0", licensedKid(0));
     const Bytes head = testdata::utf16le("<WRMHEADER ");
     const Bytes tail = testdata::utf16le("</WRMHEADER>");
-    write(dir, "wrmheader", xmlCase(1, std::string(head.begin(), head.end()),
-                                    std::string(tail.begin(), tail.end()),
-                                    testdata::psshBox(testdata::playReadyObject(header))));
+    write(dir, "wrmheader",
+          xmlCase(1, std::string(head.begin(), head.end()), std::string(tail.begin(), tail.end()),
+                  testdata::psshBox(testdata::playReadyObject(header))));
     const Bytes two = {2};
     const Bytes content = ascii("xx");
     const Bytes envelope = testdata::envelope(header, &content, &two);

@@ -40,8 +40,8 @@ public:
 
     // With *plugin null, creates a plugin; with a plugin this library made,
     // re-opens it with the new init data.
-    virtual status_t createPlugin(const unsigned char uuid[16], const void *data,
-                                  unsigned int size, CryptoPlugin **plugin) = 0;
+    virtual status_t createPlugin(const unsigned char uuid[16], const void *data, unsigned int size,
+                                  CryptoPlugin **plugin) = 0;
 };
 
 class CryptoPlugin {
@@ -80,9 +80,8 @@ public:
     // negative status. With `secure` set, `dst` is a reference to a secure
     // buffer that only the trusted side can write.
     virtual int32_t decrypt(bool secure, const uint8_t key[16], const uint8_t iv[16], Mode mode,
-                            const Pattern &pattern, const void *src,
-                            const SubSample *subSamples, uint32_t numSubSamples, void *dst,
-                            AString *errorDetailMsg) = 0;
+                            const Pattern &pattern, const void *src, const SubSample *subSamples,
+                            uint32_t numSubSamples, void *dst, AString *errorDetailMsg) = 0;
 };
 
 static_assert(sizeof(CryptoPlugin::SubSample) == 8, "SubSample is two 32-bit counts");

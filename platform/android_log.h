@@ -25,8 +25,7 @@ int __android_log_print(int prio, const char *tag, const char *fmt, ...)
 // __android_log_is_loggable tells whether a line of `prio` under `tag` would
 // be written (`default_prio` applies when nothing is configured for the
 // tag). Weak: a logger without it leaves the address null.
-int __android_log_is_loggable(int prio, const char *tag, int default_prio)
-    __attribute__((weak));
+int __android_log_is_loggable(int prio, const char *tag, int default_prio) __attribute__((weak));
 
 #ifdef __cplusplus
 }

@@ -2,8 +2,8 @@
 #include <new>
 
 #include "Log.h"
-#include "PRCryptoPlugin.h"
 #include "PRCryptoFactory.h"
+#include "PRCryptoPlugin.h"
 
 extern "C" PR_EXPORT android::CryptoFactory *createCryptoFactory() {
     PR_LOGD("createCryptoFactory()");

@@ -64,8 +64,7 @@ public:
     // usable element. Never reads outside data, whatever the lengths.
     static status_t extractXmlField(const uint8_t *data, uint32_t dataSize, const uint8_t *headTag,
                                     uint32_t headLen, const uint8_t *tailTag, uint32_t tailLen,
-                                    bool includeTags, const uint8_t **buffer,
-                                    uint32_t *bufferSize);
+                                    bool includeTags, const uint8_t **buffer, uint32_t *bufferSize);
 
     // Session teardown: releases every trusted context and the saved header.
     // Always returns 0.

@@ -59,9 +59,8 @@ bool isSessionNumber(uint32_t value) {
 
 status_t PRCryptoPlugin::extractXmlField(const uint8_t *data, uint32_t dataSize,
                                          const uint8_t *headTag, uint32_t headLen,
-                                         const uint8_t *tailTag, uint32_t tailLen,
-                                         bool includeTags, const uint8_t **buffer,
-                                         uint32_t *bufferSize) {
+                                         const uint8_t *tailTag, uint32_t tailLen, bool includeTags,
+                                         const uint8_t **buffer, uint32_t *bufferSize) {
     PR_LOGD("extractXmlField, dataSize = %d", static_cast<int>(dataSize));
     if (dataSize == 0 || data == nullptr || headTag == nullptr || tailTag == nullptr) {
         PR_LOGE("extractXmlField invalid parameter!");

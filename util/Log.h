@@ -61,9 +61,9 @@ inline unsigned long logHex(int32_t value) {
 
 }  // namespace android
 
-#define PR_LOGV(...)                                                          \
-    do {                                                                      \
-        if (::android::verboseLogging())                                      \
+#define PR_LOGV(...)                                                                   \
+    do {                                                                               \
+        if (::android::verboseLogging())                                               \
             __android_log_print(ANDROID_LOG_VERBOSE, ::android::kLogTag, __VA_ARGS__); \
     } while (0)
 #define PR_LOGD(...) __android_log_print(ANDROID_LOG_DEBUG, ::android::kLogTag, __VA_ARGS__)

@@ -30,9 +30,9 @@ public:
     // sample of a stream that carries clear video.
     int32_t decrypt(bool secure, const Layout &layout, const void *src, void *dst,
                     const uint8_t *key = kKid.data()) {
-        return mPlugin->decrypt(secure, key, kIv, android::CryptoPlugin::kMode_AES_CTR,
-                                kNoPattern, src, layout.data(),
-                                static_cast<uint32_t>(layout.size()), dst, nullptr);
+        return mPlugin->decrypt(secure, key, kIv, android::CryptoPlugin::kMode_AES_CTR, kNoPattern,
+                                src, layout.data(), static_cast<uint32_t>(layout.size()), dst,
+                                nullptr);
     }
 
 private:

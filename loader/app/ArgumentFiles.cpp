@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "app/ExitCodes.h"
-#include "files/RegularFile.h"
 #include "app/StandardInput.h"
+#include "files/RegularFile.h"
 
 namespace prplay {
 

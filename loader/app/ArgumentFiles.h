@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "play/ContentKeys.h"
 #include "app/Options.h"
+#include "play/ContentKeys.h"
 
 namespace prplay {
 

@@ -109,11 +109,11 @@ void printDecodeCoverage(const Mp4Input &input, const Player &player, const Trac
                 openings += " (it was still decoding earlier ones at the others)";
             }
         }
-        std::fprintf(
-            out,
-            "%s: the decode check decoded %llu of %llu samples%s; --verify all decodes "
-            "every sample\n",
-            name.c_str(), count(coverage.decoded), count(coverage.samples), openings.c_str());
+        std::fprintf(out,
+                     "%s: the decode check decoded %llu of %llu samples%s; --verify all decodes "
+                     "every sample\n",
+                     name.c_str(), count(coverage.decoded), count(coverage.samples),
+                     openings.c_str());
     }
 }
 

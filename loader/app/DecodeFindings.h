@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "play/ContentKeys.h"
 #include "input/Mp4Input.h"
+#include "play/ContentKeys.h"
 #include "play/PlaybackReport.h"
 #include "play/Player.h"
 #include "play/TrackLayout.h"

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "app/ExitCodes.h"
-#include "manifest/Manifest.h"
 #include "app/NaturalOrder.h"
+#include "manifest/Manifest.h"
 
 namespace prplay {
 
@@ -83,8 +83,8 @@ int planInputs(const Options &options, std::vector<PlannedStream> *streams,
             return kExitFileError;
         }
     }
-    stream.name += " and " + std::to_string(segments.size()) + " segment" +
-                   (segments.size() == 1 ? "" : "s");
+    stream.name +=
+        " and " + std::to_string(segments.size()) + " segment" + (segments.size() == 1 ? "" : "s");
     streams->push_back(stream);
     return kExitOk;
 }

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "files/FileChain.h"
 #include "app/Options.h"
+#include "files/FileChain.h"
 
 namespace prplay {
 
 struct PlannedStream {
-    std::string name;               // for messages
-    std::vector<FilePiece> pieces;  // read one after another
-    bool wholeFile = false;         // one local file, opened as it is
-    bool fromManifest = false;      // the segments in a manifest's order
+    std::string name;                     // for messages
+    std::vector<FilePiece> pieces;        // read one after another
+    bool wholeFile = false;               // one local file, opened as it is
+    bool fromManifest = false;            // the segments in a manifest's order
     std::vector<unsigned char> initData;  // a manifest's PlayReady header; may be empty
 };
 

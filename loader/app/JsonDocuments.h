@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "manifest/Manifest.h"
 #include "app/Options.h"
 #include "app/PlayFile.h"
-#include "manifest/RepresentationList.h"
 #include "app/Verdict.h"
+#include "manifest/Manifest.h"
+#include "manifest/RepresentationList.h"
 
 namespace prplay {
 

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "app/JsonDocuments.h"
-#include "manifest/Manifest.h"
 #include "files/RegularFile.h"
 #include "input/Mp4Input.h"
+#include "manifest/Manifest.h"
 #include "manifest/RepresentationList.h"
 #include "play/TrackVerdict.h"
 

@@ -71,8 +71,7 @@ bool takeValue(const std::string &name, const std::string &value, Options *out,
     } else if (name == "--period") {
         char *end = nullptr;
         const unsigned long period = std::strtoul(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || value[0] == '-' || period == 0 ||
-            period > 1000000) {
+        if (value.empty() || *end != '\0' || value[0] == '-' || period == 0 || period > 1000000) {
             *error = "--period takes a Period's number, from 1: not " + value;
             return false;
         }

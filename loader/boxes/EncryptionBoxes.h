@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "boxes/BoxTables.h"
-#include "boxes/Mp4Boxes.h"
 #include "boxes/KeyFields.h"
+#include "boxes/Mp4Boxes.h"
 
 namespace prplay {
 

@@ -235,7 +235,8 @@ private:
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t duration = (flags & kSampleDuration) != 0 ? in.u32() : defaults.duration;
             const uint32_t size = (flags & kSampleSize) != 0 ? in.u32() : defaults.size;
-            in.skip(size_t{4} * (((flags & kSampleFlags) != 0) + ((flags & kCompositionOffset) != 0)));
+            in.skip(size_t{4} *
+                    (((flags & kSampleFlags) != 0) + ((flags & kCompositionOffset) != 0)));
             if (position < mPlace.mdatBegin || position > mPlace.mdatEnd ||
                 size > mPlace.mdatEnd - position) {
                 return failBox(trun, "places sample " + std::to_string(i) +

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "CryptoAPI.h"
 #include "boxes/Bytes16.h"
 #include "boxes/Mp4Boxes.h"
-#include "CryptoAPI.h"
 
 namespace prplay {
 

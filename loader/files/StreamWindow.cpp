@@ -46,7 +46,8 @@ int StreamWindow::read(uint8_t *out, int size) {
     if (available == 0) {
         return mFailed ? -EIO : 0;
     }
-    const auto count = static_cast<size_t>(std::min<uint64_t>(available, static_cast<uint64_t>(size)));
+    const auto count =
+        static_cast<size_t>(std::min<uint64_t>(available, static_cast<uint64_t>(size)));
     std::memcpy(out, mBytes.data() + (mPosition - mStart), count);
     mPosition += count;
     return static_cast<int>(count);

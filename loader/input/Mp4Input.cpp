@@ -8,12 +8,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "boxes/Mp4Boxes.h"
+#include "boxes/StreamNeeds.h"
 #include "files/InputFile.h"
 #include "files/IoBufferSize.h"
 #include "files/MemoryBytes.h"
 #include "input/InputIo.h"
-#include "boxes/Mp4Boxes.h"
-#include "boxes/StreamNeeds.h"
 
 namespace prplay {
 

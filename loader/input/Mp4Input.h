@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "boxes/Bytes16.h"
 #include "CryptoAPI.h"
+#include "boxes/BoxWalk.h"
+#include "boxes/Bytes16.h"
+#include "boxes/SampleEncryption.h"
+#include "boxes/SamplePairing.h"
 #include "files/ByteSource.h"
 #include "files/FileChain.h"
-#include "boxes/BoxWalk.h"
-#include "boxes/SamplePairing.h"
 #include "input/PacketDurations.h"
-#include "boxes/SampleEncryption.h"
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -93,8 +93,7 @@ private:
                std::vector<InputPiece> pieces, const std::string &name, int bufferSize,
                std::string *error);
     bool attachIo(int bufferSize);
-    bool checkBoxes(const ReadAt &read, uint64_t size, const std::string &name,
-                    std::string *error);
+    bool checkBoxes(const ReadAt &read, uint64_t size, const std::string &name, std::string *error);
     bool readOwnBoxes(const ReadAt &read, std::vector<InputPiece> pieces, std::string *error);
     bool openDemuxer(const std::string &name, std::string *error);
     std::string readError(int code) const;

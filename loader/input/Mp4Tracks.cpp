@@ -15,16 +15,26 @@ namespace {
 
 std::string mimeOf(const AVCodecParameters &codec) {
     switch (codec.codec_id) {
-        case AV_CODEC_ID_H264: return "video/avc";
-        case AV_CODEC_ID_HEVC: return "video/hevc";
-        case AV_CODEC_ID_VP9: return "video/x-vnd.on2.vp9";
-        case AV_CODEC_ID_AV1: return "video/av01";
-        case AV_CODEC_ID_MPEG4: return "video/mp4v-es";
-        case AV_CODEC_ID_AAC: return "audio/mp4a-latm";
-        case AV_CODEC_ID_AC3: return "audio/ac3";
-        case AV_CODEC_ID_EAC3: return "audio/eac3";
-        case AV_CODEC_ID_OPUS: return "audio/opus";
-        default: break;
+        case AV_CODEC_ID_H264:
+            return "video/avc";
+        case AV_CODEC_ID_HEVC:
+            return "video/hevc";
+        case AV_CODEC_ID_VP9:
+            return "video/x-vnd.on2.vp9";
+        case AV_CODEC_ID_AV1:
+            return "video/av01";
+        case AV_CODEC_ID_MPEG4:
+            return "video/mp4v-es";
+        case AV_CODEC_ID_AAC:
+            return "audio/mp4a-latm";
+        case AV_CODEC_ID_AC3:
+            return "audio/ac3";
+        case AV_CODEC_ID_EAC3:
+            return "audio/eac3";
+        case AV_CODEC_ID_OPUS:
+            return "audio/opus";
+        default:
+            break;
     }
     if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
         return "video/unknown";

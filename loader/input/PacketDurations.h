@@ -40,8 +40,8 @@ private:
     };
     void release(Held &held, int64_t duration);
 
-    std::vector<Held> mHeld;        // per track
-    std::deque<AVPacket *> mReady;  // in the order they were released
+    std::vector<Held> mHeld;         // per track
+    std::deque<AVPacket *> mReady;   // in the order they were released
     std::vector<AVPacket *> mSpare;  // blank packets, kept for the next push
 };
 

@@ -67,7 +67,9 @@ std::string templateAttribute(const DashContext &context, const char *name) {
 
 const xmlNode *timelineOf(const DashContext &context) {
     const xmlNode *own = child(child(context.representation, "SegmentTemplate"), "SegmentTimeline");
-    return own != nullptr ? own : child(child(context.adaptationSet, "SegmentTemplate"), "SegmentTimeline");
+    return own != nullptr
+               ? own
+               : child(child(context.adaptationSet, "SegmentTemplate"), "SegmentTimeline");
 }
 
 // Takes `count` segments off the manifest's cap before any of their paths
@@ -207,8 +209,8 @@ bool fixedDurationTimes(const DashContext &context, uint64_t timescale,
         *error = "SegmentTemplate@duration without the Period's or MPD's duration";
         return false;
     }
-    const double count = std::ceil(context.seconds * static_cast<double>(timescale) /
-                                   static_cast<double>(duration));
+    const double count =
+        std::ceil(context.seconds * static_cast<double>(timescale) / static_cast<double>(duration));
     if (count < 1 || count > static_cast<double>(kMaxSegments)) {
         *error = "SegmentTemplate gives " + std::to_string(count) + " segments, more than " +
                  std::to_string(kMaxSegments) + " or none";
@@ -236,7 +238,8 @@ bool templateSegments(const DashContext &context, Representation *out, std::stri
     const std::string initialization = templateAttribute(context, "initialization");
     const std::string media = templateAttribute(context, "media");
     if (initialization.empty() || media.empty()) {
-        *error = "SegmentTemplate without " + std::string(initialization.empty() ? "initialization" : "media");
+        *error = "SegmentTemplate without " +
+                 std::string(initialization.empty() ? "initialization" : "media");
         return false;
     }
     std::vector<uint64_t> times;

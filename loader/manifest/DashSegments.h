@@ -12,11 +12,11 @@
 namespace prplay {
 
 struct DashContext {
-    std::string manifest;  // its path, for messages
-    std::string root;      // its folder: every file lies inside
-    std::string base;      // the BaseURLs down to the representation, each resolved
-                           // against the one above, relative to `root`
-    double seconds = -1;   // the Period's duration; negative when not given
+    std::string manifest;              // its path, for messages
+    std::string root;                  // its folder: every file lies inside
+    std::string base;                  // the BaseURLs down to the representation, each resolved
+                                       // against the one above, relative to `root`
+    double seconds = -1;               // the Period's duration; negative when not given
     uint64_t *segmentsLeft = nullptr;  // of the cap on all representations together
     const xmlNode *adaptationSet = nullptr;
     const xmlNode *representation = nullptr;

@@ -21,7 +21,8 @@ bool parseWidth(const std::string &format, int *width) {
         *width = 0;
         return true;
     }
-    if (digits.size() > 3 || digits[0] != '0' || digits.find_first_not_of("0123456789") != std::string::npos) {
+    if (digits.size() > 3 || digits[0] != '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     *width = std::atoi(digits.c_str());

@@ -223,8 +223,9 @@ bool mediaSegments(const MediaContext &context, std::string bytes, Representatio
             // nothing a crypto plugin decrypts sample by sample.
             const std::string method = attributes(line)["METHOD"];
             if (method == "AES-128") {
-                *error = where + ": METHOD=AES-128 encrypts whole segments; prplay plays "
-                                 "segments whose samples are encrypted (SAMPLE-AES-CTR, cenc)";
+                *error = where +
+                         ": METHOD=AES-128 encrypts whole segments; prplay plays "
+                         "segments whose samples are encrypted (SAMPLE-AES-CTR, cenc)";
                 return false;
             }
             if (!playReadyKey(line, &out->initData)) {

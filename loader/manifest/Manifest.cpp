@@ -4,9 +4,9 @@
 #include <map>
 #include <memory>
 
+#include "files/RegularFile.h"
 #include "manifest/DashManifest.h"
 #include "manifest/HlsPlaylist.h"
-#include "files/RegularFile.h"
 #include "manifest/ManifestPaths.h"
 
 namespace prplay {
@@ -19,8 +19,8 @@ namespace {
 // is not one; "#EXTM3U" starts a playlist. Nothing that looks like a
 // manifest reaches the MP4 demuxer.
 std::string head(std::string bytes) {
-    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xff\xfe") == 0 ||
-                              bytes.compare(0, 2, "\xfe\xff") == 0)) {
+    if (bytes.size() >= 2 &&
+        (bytes.compare(0, 2, "\xff\xfe") == 0 || bytes.compare(0, 2, "\xfe\xff") == 0)) {
         // UTF-16: the text's ASCII bytes, the other half of each unit dropped.
         const size_t low = bytes[0] == '\xff' ? 0 : 1;
         std::string ascii;
@@ -96,8 +96,8 @@ bool readManifest(const std::string &path, unsigned period, std::vector<Represen
 }
 
 bool chooseRepresentations(const std::vector<Representation> &all,
-                           const std::vector<std::string> &ids,
-                           std::vector<Representation> *chosen, std::string *error) {
+                           const std::vector<std::string> &ids, std::vector<Representation> *chosen,
+                           std::string *error) {
     chosen->clear();
     for (const std::string &id : ids) {
         const Representation *found = nullptr;

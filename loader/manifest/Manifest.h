@@ -18,9 +18,9 @@ struct Representation {
     std::string kind;  // "video", "audio" or "other"
     uint64_t bandwidth = 0;
     std::string codecs;
-    std::vector<FilePiece> pieces;          // init segment first
-    std::string playlist;                   // the HLS media playlist it was read from
-    std::vector<unsigned char> initData;    // the manifest's PlayReady header; may be empty
+    std::vector<FilePiece> pieces;        // init segment first
+    std::string playlist;                 // the HLS media playlist it was read from
+    std::vector<unsigned char> initData;  // the manifest's PlayReady header; may be empty
 };
 
 // More segments than a day of 1 s segments is a damaged manifest, DASH or
@@ -40,7 +40,7 @@ bool readManifest(const std::string &path, unsigned period, std::vector<Represen
 // chooseRepresentations picks what a player would (the highest-bandwidth
 // video and the first audio) or, when `ids` is not empty, those named.
 bool chooseRepresentations(const std::vector<Representation> &all,
-                           const std::vector<std::string> &ids,
-                           std::vector<Representation> *chosen, std::string *error);
+                           const std::vector<std::string> &ids, std::vector<Representation> *chosen,
+                           std::string *error);
 
 }  // namespace prplay

@@ -218,8 +218,9 @@ bool decodeBase64(const std::string &text, std::vector<unsigned char> *out) {
         return false;
     }
     out->assign(symbols.size() / 4 * 3, 0);
-    const int length = EVP_DecodeBlock(out->data(), reinterpret_cast<const unsigned char *>(symbols.data()),
-                                       static_cast<int>(symbols.size()));
+    const int length =
+        EVP_DecodeBlock(out->data(), reinterpret_cast<const unsigned char *>(symbols.data()),
+                        static_cast<int>(symbols.size()));
     if (length < 0) {
         return false;
     }

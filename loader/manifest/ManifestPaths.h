@@ -44,7 +44,7 @@ private:
     bool inside(const std::string &path, const std::string &resolved, std::string *error) const;
 
     std::shared_ptr<const PackageFolder> mFolder;
-    std::string mRoot;  // resolved, with a trailing slash
+    std::string mRoot;                            // resolved, with a trailing slash
     std::map<std::string, std::string> mFolders;  // as named -> resolved
 };
 

@@ -16,7 +16,7 @@ std::string kindOf(const Representation &representation, const MovieTrack *track
     if (representation.kind != "other" || track == nullptr) {
         return representation.kind;
     }
-    return track->handler == boxType("vide") ? "video"
+    return track->handler == boxType("vide")   ? "video"
            : track->handler == boxType("soun") ? "audio"
                                                : "other";
 }
@@ -121,8 +121,7 @@ RepresentationRow representationRow(const Representation &representation,
 void printRepresentations(const std::vector<Representation> &all,
                           const std::vector<RepresentationCheck> &checks, FILE *out) {
     std::fprintf(out, "%-20s %-6s %10s %-24s %8s %-6s %-32s %-4s %-9s %s\n", "id", "kind",
-                 "bandwidth", "codecs", "segments", "scheme", "key id", "iv", "init data",
-                 "plays");
+                 "bandwidth", "codecs", "segments", "scheme", "key id", "iv", "init data", "plays");
     for (size_t i = 0; i < all.size(); ++i) {
         const Representation &r = all[i];
         const RepresentationRow row = representationRow(r, checks[i]);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "manifest/Manifest.h"
 #include "boxes/Mp4Movie.h"
+#include "manifest/Manifest.h"
 
 namespace prplay {
 

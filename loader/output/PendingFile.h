@@ -27,7 +27,8 @@ public:
     // write appends or overwrites `size` bytes at the file's offset; an
     // errno value, or 0.
     int write(const uint8_t *bytes, size_t size);
-    // commit closes the file and renames it over the target. False with the reason, the temporary file then removed.
+    // commit closes the file and renames it over the target. False with the reason, the temporary
+    // file then removed.
     bool commit(std::string *error);
     // discard closes and removes the temporary file; the target keeps what
     // it had. Calling it again does nothing.

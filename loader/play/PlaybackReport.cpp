@@ -27,12 +27,18 @@ std::string failureReason(int32_t status) {
 
 std::string statusText(int32_t status) {
     switch (status) {
-        case android::NO_MEMORY: return "NO_MEMORY (-12)";
-        case android::BAD_VALUE: return "BAD_VALUE (-22)";
-        case android::NO_INIT: return "NO_INIT (-19)";
-        case android::ERROR_UNSUPPORTED: return "ERROR_UNSUPPORTED (-1010)";
-        case android::ERROR_DRM_DECRYPT: return "ERROR_DRM_DECRYPT (-2005)";
-        default: break;
+        case android::NO_MEMORY:
+            return "NO_MEMORY (-12)";
+        case android::BAD_VALUE:
+            return "BAD_VALUE (-22)";
+        case android::NO_INIT:
+            return "NO_INIT (-19)";
+        case android::ERROR_UNSUPPORTED:
+            return "ERROR_UNSUPPORTED (-1010)";
+        case android::ERROR_DRM_DECRYPT:
+            return "ERROR_DRM_DECRYPT (-2005)";
+        default:
+            break;
     }
     // The trusted side's own codes read best in hex.
     char text[48];

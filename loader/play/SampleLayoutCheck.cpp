@@ -37,14 +37,13 @@ bool checkSampleLayout(const SampleEncryption &encryption, uint32_t size, std::s
     uint32_t total = 0;
     if (!layoutBytes(encryption, &total)) {
         *problem = subsamples(encryption.subSamples.size()) +
-                   " whose sizes add up past 4 GiB, for a sample of " +
-                   std::to_string(size) + " bytes";
+                   " whose sizes add up past 4 GiB, for a sample of " + std::to_string(size) +
+                   " bytes";
         return false;
     }
     if (total != size) {
         *problem = subsamples(encryption.subSamples.size()) + " of " + std::to_string(total) +
-                   " bytes in all, for a sample of " +
-                   std::to_string(size) + " bytes";
+                   " bytes in all, for a sample of " + std::to_string(size) + " bytes";
         return false;
     }
     return true;

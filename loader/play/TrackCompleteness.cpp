@@ -40,8 +40,9 @@ bool TrackCompleteness::note(const AVPacket &packet, std::string *problem) {
                " of its ";
     AVStream *stream = mInput.context()->streams[packet.stream_index];
     const AVIndexEntry *entry = avformat_index_get_entry(stream, static_cast<int>(sample));
-    *problem += entry != nullptr && entry->pos == packet.pos ? std::to_string(entry->size) + " bytes"
-                                                             : "bytes";
+    *problem += entry != nullptr && entry->pos == packet.pos
+                    ? std::to_string(entry->size) + " bytes"
+                    : "bytes";
     return false;
 }
 
@@ -70,9 +71,8 @@ bool TrackCompleteness::samplesMissing(int track, std::string *problem) const {
     if (last == nullptr || saturatingAdd(last->pos, last->size) <= mInput.inputBytes()) {
         return false;
     }
-    *problem = trackName(track) + ": the input ends after " +
-               std::to_string(mArrived[track]) + " of " + std::to_string(declared) +
-               " samples";
+    *problem = trackName(track) + ": the input ends after " + std::to_string(mArrived[track]) +
+               " of " + std::to_string(declared) + " samples";
     return true;
 }
 
@@ -97,19 +97,22 @@ std::vector<std::string> TrackCompleteness::warnings() const {
         const std::string name = trackName(static_cast<int>(track));
         char text[160];
         for (const TimeJump &jump : span->firstJumps()) {
-            std::snprintf(text, sizeof text, ": the decode time jumps from %.2f s to %.2f s before ",
+            std::snprintf(text, sizeof text,
+                          ": the decode time jumps from %.2f s to %.2f s before ",
                           seconds(jump.from), seconds(jump.to));
             lines.push_back(name + text + jump.before);
         }
         if (span->jumps() > span->firstJumps().size()) {
-            lines.push_back(name + ": and " + std::to_string(span->jumps() - span->firstJumps().size()) +
+            lines.push_back(name + ": and " +
+                            std::to_string(span->jumps() - span->firstJumps().size()) +
                             " more jumps in its decode time");
         }
         if (declared > 0 && !span->covers(static_cast<uint64_t>(declared * timescale))) {
-            std::snprintf(text, sizeof text,
-                          ": the input covers %.2f s to %.2f s (%.2f s) of the %.2f s the file declares",
-                          seconds(span->start()), seconds(span->end()),
-                          seconds(span->end() - span->start()), declared);
+            std::snprintf(
+                text, sizeof text,
+                ": the input covers %.2f s to %.2f s (%.2f s) of the %.2f s the file declares",
+                seconds(span->start()), seconds(span->end()), seconds(span->end() - span->start()),
+                declared);
             lines.push_back(name + text);
         }
     }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "boxes/Bytes16.h"
-#include "input/Mp4Input.h"
 #include "boxes/SampleEncryption.h"
+#include "input/Mp4Input.h"
 
 namespace prplay {
 

@@ -69,7 +69,8 @@ TEST_F(BadInputTest, TruncatedAndOddInitDataIsRefused) {
         {"envelope with an empty session id", envelope({}, nullptr, &empty)},
         {"envelope with session id 0", envelope({}, nullptr, &zero)},
         {"envelope with a six-byte session id", envelope({}, nullptr, &six)},
-        {"envelope cut before its end", [] {
+        {"envelope cut before its end",
+         [] {
              const Bytes two = {2};
              Bytes e = envelope({}, nullptr, &two);
              return Bytes(e.begin(), e.end() - 16);
@@ -85,8 +86,7 @@ TEST_F(BadInputTest, TruncatedAndOddInitDataIsRefused) {
         {
             PRCryptoPlugin idle(nullptr, 1);
             PRCryptoPluginPeer(idle).initCheck() = android::NO_INIT;
-            EXPECT_EQ(idle.openSession(data.data(), data.size()),
-                      android::kUnsupportedInitData);
+            EXPECT_EQ(idle.openSession(data.data(), data.size()), android::kUnsupportedInitData);
             EXPECT_EQ(PRCryptoPluginPeer(idle).header(), nullptr);
         }
         {
@@ -139,8 +139,8 @@ TEST_F(BadInputTest, UnknownModesTakeTheWmdrmPathAndWriteNothingOutside) {
     const SubSamples layout = {{3, 29}};
     for (uint32_t mode : {2u, 3u, 4u, 0x80000000u, 0xffffffffu}) {
         SCOPED_TRACE(mode);
-        for (const uint8_t *iv : {static_cast<const uint8_t *>(kIv),
-                                  static_cast<const uint8_t *>(nullptr)}) {
+        for (const uint8_t *iv :
+             {static_cast<const uint8_t *>(kIv), static_cast<const uint8_t *>(nullptr)}) {
             Guarded src(patternBytes(32, 4));
             Guarded dst(32);
             swtrusted::clearJournal();
@@ -202,8 +202,8 @@ TEST_F(BadInputTest, ChunkedAudioStaysInItsBufferAndDecryptsExactly) {
         Guarded src(cencTransform(kKey, kIv, layout, plain));
         Guarded dst(size);
         EXPECT_EQ(plugin->decrypt(false, kKid.data(), kIv, CryptoPlugin::kMode_AES_CTR, {},
-                                  src.data(), layout.data(),
-                                  static_cast<uint32_t>(layout.size()), dst.data(), nullptr),
+                                  src.data(), layout.data(), static_cast<uint32_t>(layout.size()),
+                                  dst.data(), nullptr),
                   static_cast<int32_t>(size));
         EXPECT_TRUE(dst.guardsIntact());
         EXPECT_TRUE(std::equal(plain.begin(), plain.end(), dst.data()));

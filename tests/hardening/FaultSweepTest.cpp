@@ -16,8 +16,8 @@ constexpr int32_t kOtherFailure = static_cast<int32_t>(0x80041234);
 const int32_t kForcedStatuses[] = {1, -1, kOtherFailure};
 
 bool isDecryptCall(const std::string &function) {
-    return function == "playready_reader_decrypt" ||
-           function == "playready_reader_decrypt_audio" || function == "Content_Protection_Copy";
+    return function == "playready_reader_decrypt" || function == "playready_reader_decrypt_audio" ||
+           function == "Content_Protection_Copy";
 }
 
 bool isDefinedResult(int32_t result, size_t sampleSize, int32_t forced) {
@@ -204,8 +204,8 @@ TEST_F(FaultSweepTest, EveryTrustedCallFailsCleanly) {
                   0);
         for (size_t k = 0; k < calls.size(); ++k) {
             for (int32_t forced : kForcedStatuses) {
-                SCOPED_TRACE("call " + std::to_string(k) + " " + calls[k].function +
-                             " answers " + std::to_string(forced));
+                SCOPED_TRACE("call " + std::to_string(k) + " " + calls[k].function + " answers " +
+                             std::to_string(forced));
                 ++swept;
                 ASSERT_NO_FATAL_FAILURE(sweepOneFailure(opening, calls[k], forced));
             }

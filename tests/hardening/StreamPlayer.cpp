@@ -83,10 +83,10 @@ SampleOutcome playSample(android::PRCryptoPlugin &plugin, const StreamSample &sa
     }
     void *out = sample.secure ? static_cast<uint8_t *>(secure->reference()) + kGuard
                               : static_cast<void *>(dst.data() + kGuard);
-    const int32_t result = plugin.decrypt(
-        sample.secure, kid.data(), kStreamIv, android::CryptoPlugin::kMode_AES_CTR, {},
-        src.data() + kGuard, sample.layout.data(), static_cast<uint32_t>(sample.layout.size()), out,
-        nullptr);
+    const int32_t result =
+        plugin.decrypt(sample.secure, kid.data(), kStreamIv, android::CryptoPlugin::kMode_AES_CTR,
+                       {}, src.data() + kGuard, sample.layout.data(),
+                       static_cast<uint32_t>(sample.layout.size()), out, nullptr);
     if (sample.secure) {
         dst = secure->read(0, dst.size());
     }

@@ -115,8 +115,8 @@ std::vector<ChunkCall> chunkCalls(const std::vector<Part> &layout, const Bytes &
 }
 
 // The plugin's table is one array, rewritten in place between the chunks.
-int32_t makeVideoCall(uint32_t decrypt, std::vector<SampleDescriptor> &table,
-                      const ChunkCall &call, void *destination) {
+int32_t makeVideoCall(uint32_t decrypt, std::vector<SampleDescriptor> &table, const ChunkCall &call,
+                      void *destination) {
     table = call.table;
     return playready_reader_decrypt(decrypt, table.data(), static_cast<uint8_t>(table.size()),
                                     call.in, static_cast<uint8_t *>(destination) + call.outOffset);
@@ -147,13 +147,14 @@ TEST_F(DecryptTest, ChunksAreKnownOnlyAsContinuations) {
         {"destination one byte short", [](ChunkCall &c) { c.outOffset -= 1; }, false, 0},
         {"another source", [&](ChunkCall &c) { c.in = other.data(); }, false, 0},
         {"record 1 moved", [](ChunkCall &c) { c.table[1].encryptedOffset += 1; }, false, 0},
-        {"record 0 offset changed", [](ChunkCall &c) { c.table[0].encryptedOffset += 1; }, false, 0},
+        {"record 0 offset changed", [](ChunkCall &c) { c.table[0].encryptedOffset += 1; }, false,
+         0},
         {"IV changed", [](ChunkCall &c) { c.table[0].iv[7] ^= 1; }, false, 0},
         {"another decrypt context", nullptr, false, otherContext},
         {"a short chunk that does not end the sample",
          [](ChunkCall &c) { c.table[0].encryptedLength -= 1; }, false, 0},
-        {"a chunk past the sample's end",
-         [](ChunkCall &c) { c.table[0].encryptedLength += 1; }, false, 0},
+        {"a chunk past the sample's end", [](ChunkCall &c) { c.table[0].encryptedLength += 1; },
+         false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +169,7 @@ TEST_F(DecryptTest, ChunksAreKnownOnlyAsContinuations) {
             c.change(last);
         }
         const Bytes before = readBack(buffer, sample.size() + 16);
-        EXPECT_EQ(makeVideoCall(c.lastContext != 0 ? c.lastContext : mDecrypt, table, last,
-                                buffer),
+        EXPECT_EQ(makeVideoCall(c.lastContext != 0 ? c.lastContext : mDecrypt, table, last, buffer),
                   kStatusBadArgument);
         EXPECT_EQ(readBack(buffer, sample.size() + 16), before);
         swtrusted::freeSecureBuffer(buffer);
@@ -191,8 +191,10 @@ TEST_F(DecryptTest, ChunksOfTwoContextsInterleave) {
         ASSERT_EQ(makeVideoCall(mDecrypt, tableA, callsA[k], bufferA), 0);
         ASSERT_EQ(makeVideoCall(second, tableB, callsB[k], bufferB), 0);
     }
-    EXPECT_TRUE(readBack(bufferA, sampleA.size()) == referenceTransform(kKey, sampleA, kSplitLayout));
-    EXPECT_TRUE(readBack(bufferB, sampleB.size()) == referenceTransform(kKey, sampleB, kSplitLayout));
+    EXPECT_TRUE(readBack(bufferA, sampleA.size()) ==
+                referenceTransform(kKey, sampleA, kSplitLayout));
+    EXPECT_TRUE(readBack(bufferB, sampleB.size()) ==
+                referenceTransform(kKey, sampleB, kSplitLayout));
 }
 
 TEST_F(DecryptTest, RefusesSamplesThatNoCallOfThePluginMakes) {
@@ -214,10 +216,10 @@ TEST_F(DecryptTest, RefusesSamplesThatNoCallOfThePluginMakes) {
         std::vector<SampleDescriptor> table = describe(c.layout);
         table[0].encryptedLength = c.firstLength;
         void *buffer = swtrusted::allocateSecureBuffer(sample.size());
-        EXPECT_EQ(playready_reader_decrypt(mDecrypt, table.data(),
-                                           static_cast<uint8_t>(table.size()), sample.data(),
-                                           buffer),
-                  kStatusBadArgument);
+        EXPECT_EQ(
+            playready_reader_decrypt(mDecrypt, table.data(), static_cast<uint8_t>(table.size()),
+                                     sample.data(), buffer),
+            kStatusBadArgument);
         EXPECT_EQ(readBack(buffer, sample.size()), Bytes(sample.size()));
         swtrusted::freeSecureBuffer(buffer);
     }
@@ -241,9 +243,9 @@ TEST_F(DecryptTest, AudioChunksAreContinuationsOfTheCallBefore) {
 
     // The last chunk again, now after the sample ended: refused, untouched.
     const Bytes before = buffer;
-    EXPECT_EQ(playready_reader_decrypt_audio(mDecrypt, table.data(), 2,
-                                             buffer.data() + 2 * kAudioChunk),
-              kStatusBadArgument);
+    EXPECT_EQ(
+        playready_reader_decrypt_audio(mDecrypt, table.data(), 2, buffer.data() + 2 * kAudioChunk),
+        kStatusBadArgument);
     EXPECT_EQ(buffer, before);
 }
 

@@ -38,8 +38,8 @@ protected:
         swtrusted::addLicence(guidOrder(kKid), kKey);
         library = dlopen(pluginPath(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        auto create = reinterpret_cast<CreateCryptoFactoryFunc>(
-            dlsym(library, "createCryptoFactory"));
+        auto create =
+            reinterpret_cast<CreateCryptoFactoryFunc>(dlsym(library, "createCryptoFactory"));
         ASSERT_NE(create, nullptr);
         factory.reset(create());
         ASSERT_NE(factory, nullptr);
@@ -80,10 +80,10 @@ TEST_F(LoadedLibraryTest, PlaysVideoAndAudioAndLeavesNothingLive) {
     const Bytes audioPlain = patternBytes(1500, 2);
     const Bytes audioSrc = cencTransform(kKey, kIv, audio, audioPlain);
     Bytes audioOut(audioPlain.size());
-    EXPECT_EQ(plugin->decrypt(false, kKid.data(), kIv, CryptoPlugin::kMode_AES_CTR, {},
-                              audioSrc.data(), audio.data(), audio.size(), audioOut.data(),
-                              nullptr),
-              1500);
+    EXPECT_EQ(
+        plugin->decrypt(false, kKid.data(), kIv, CryptoPlugin::kMode_AES_CTR, {}, audioSrc.data(),
+                        audio.data(), audio.size(), audioOut.data(), nullptr),
+        1500);
     EXPECT_EQ(audioOut, audioPlain);
 
     plugin.reset();

@@ -16,13 +16,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "play/ContentKeys.h"
-#include "app/ExitCodes.h"
 #include "InitData.h"
 #include "Mp4Edit.h"
-#include "input/Mp4Input.h"
+#include "app/ExitCodes.h"
 #include "app/Options.h"
 #include "app/PlayFile.h"
+#include "input/Mp4Input.h"
+#include "play/ContentKeys.h"
 #include "play/PluginLibrary.h"
 #include "trusted_client_control.h"
 

@@ -21,9 +21,9 @@ protected:
     static int32_t decrypt(android::CryptoPlugin &plugin, bool secure, const uint8_t *kid,
                            const SubSamples &layout, const void *src, void *dst,
                            uint32_t mode = android::CryptoPlugin::kMode_AES_CTR) {
-        return plugin.decrypt(secure, kid, kIv,
-                              static_cast<android::CryptoPlugin::Mode>(mode), {}, src,
-                              layout.data(), static_cast<uint32_t>(layout.size()), dst, nullptr);
+        return plugin.decrypt(secure, kid, kIv, static_cast<android::CryptoPlugin::Mode>(mode), {},
+                              src, layout.data(), static_cast<uint32_t>(layout.size()), dst,
+                              nullptr);
     }
 };
 

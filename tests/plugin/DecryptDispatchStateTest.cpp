@@ -23,8 +23,8 @@ TEST_P(DecryptDispatchStateTest, EncryptedBytesTakePrecedenceOverTheClearVideoMa
     const SubSamples layout = {{10, 90}};
     const Bytes plain = patternBytes(100, 3);
     SecureBuffer out(100);
-    EXPECT_EQ(decrypt(*plugin, true, kKid.data(), layout, cencTransform(kKey, kIv, layout, plain).data(),
-                      out.reference()),
+    EXPECT_EQ(decrypt(*plugin, true, kKid.data(), layout,
+                      cencTransform(kKey, kIv, layout, plain).data(), out.reference()),
               100);
     EXPECT_EQ(out.read(0, 100), plain);
 }
@@ -77,8 +77,9 @@ TEST_P(DecryptDispatchStateTest, BadArgumentsAreRefused) {
         {"null subsample list", kIv, sample, nullptr, 3, out, 1},
         {"null iv", nullptr, sample, small.data(), 1, out, 0},
     };
-    const auto descriptorsBefore = Bytes(reinterpret_cast<uint8_t *>(&state.descriptor(0)),
-                                         reinterpret_cast<uint8_t *>(&state.descriptor(0)) + kTableBytes);
+    const auto descriptorsBefore =
+        Bytes(reinterpret_cast<uint8_t *>(&state.descriptor(0)),
+              reinterpret_cast<uint8_t *>(&state.descriptor(0)) + kTableBytes);
     const uint32_t countBefore = state.descriptorCount();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -157,16 +157,22 @@ TEST_P(DecryptDispatchTest, OtherResultsAreReturnedAsStatuses) {
         const char *line;  // the error line for a positive status
     };
     const Case cases[] = {
-        {{{0, 32}}, 0x51, android::ERROR_DRM_DECRYPT,
+        {{{0, 32}},
+         0x51,
+         android::ERROR_DRM_DECRYPT,
          "PRCryptoPlugin::decrypt, status 0X00000051 is not a byte count, returns "
          "ERROR_DRM_DECRYPT = -2005"},
-        {{{0, 32}}, 0x7fffffff, android::ERROR_DRM_DECRYPT,
+        {{{0, 32}},
+         0x7fffffff,
+         android::ERROR_DRM_DECRYPT,
          "PRCryptoPlugin::decrypt, status 0X7fffffff is not a byte count, returns "
          "ERROR_DRM_DECRYPT = -2005"},
         {{{0, 32}}, -7, -7, nullptr},
         {{{0, 32}}, swtrusted::kStatusCipherFailure, swtrusted::kStatusCipherFailure, nullptr},
         // The first record is empty: a lost session is not recovered.
-        {{{0, 0}, {0, 32}}, 1, android::ERROR_DRM_DECRYPT,
+        {{{0, 0}, {0, 32}},
+         1,
+         android::ERROR_DRM_DECRYPT,
          "PRCryptoPlugin::decrypt, status 0X00000001 is not a byte count, returns "
          "ERROR_DRM_DECRYPT = -2005"},
         {{{0, 0}, {0, 32}}, -1, -1, nullptr},
@@ -201,9 +207,10 @@ TEST_P(DecryptDispatchTest, PositiveStatusesOnEveryRoadAreDecryptErrors) {
         log.clear();
         EXPECT_EQ(decrypt(*plugin, true, nullptr, {{48, 0}}, src.data(), out.reference()),
                   android::ERROR_DRM_DECRYPT);
-        EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, status 0X00000003 is not a byte count, "
-                           "returns ERROR_DRM_DECRYPT = -2005",
-                           ANDROID_LOG_ERROR));
+        EXPECT_TRUE(
+            logged("PRCryptoPlugin::decrypt, status 0X00000003 is not a byte count, "
+                   "returns ERROR_DRM_DECRYPT = -2005",
+                   ANDROID_LOG_ERROR));
     }
     {
         SCOPED_TRACE("binding a new key ID");
@@ -215,9 +222,10 @@ TEST_P(DecryptDispatchTest, PositiveStatusesOnEveryRoadAreDecryptErrors) {
                   android::ERROR_DRM_DECRYPT);
         EXPECT_TRUE(logged("PRCryptoPlugin::operate, setBindCommit failed, status = 4660",
                            ANDROID_LOG_ERROR));
-        EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, status 0X00001234 is not a byte count, "
-                           "returns ERROR_DRM_DECRYPT = -2005",
-                           ANDROID_LOG_ERROR));
+        EXPECT_TRUE(
+            logged("PRCryptoPlugin::decrypt, status 0X00001234 is not a byte count, "
+                   "returns ERROR_DRM_DECRYPT = -2005",
+                   ANDROID_LOG_ERROR));
         // A negative binding failure keeps its value.
         swtrusted::forceStatus("playready_reader_bind", -5);
         EXPECT_EQ(decrypt(*plugin, false, numberedKid(1).data(), {{0, 48}}, src.data(), dst.data()),
@@ -234,9 +242,10 @@ TEST_P(DecryptDispatchTest, PositiveStatusesOnEveryRoadAreDecryptErrors) {
         EXPECT_EQ(decrypt(*plugin, true, kKid.data(), {{0, 48}}, src.data(), out.reference()),
                   android::ERROR_DRM_DECRYPT);
         EXPECT_TRUE(logged("PRCryptoPlugin::reopenSession", ANDROID_LOG_DEBUG));
-        EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, status 0X00000009 is not a byte count, "
-                           "returns ERROR_DRM_DECRYPT = -2005",
-                           ANDROID_LOG_ERROR));
+        EXPECT_TRUE(
+            logged("PRCryptoPlugin::decrypt, status 0X00000009 is not a byte count, "
+                   "returns ERROR_DRM_DECRYPT = -2005",
+                   ANDROID_LOG_ERROR));
         expectUnlocked(*plugin);
     }
 }

@@ -104,9 +104,10 @@ TEST_F(DescriptorTableTest, KeyIdIsStoredInGuidOrder) {
     EXPECT_TRUE(logged("iv[0-15] = 0Xa0123456789abcdef", ANDROID_LOG_VERBOSE));
     EXPECT_TRUE(logged("iv_temp[0-7] = 0Xa01234567", ANDROID_LOG_VERBOSE));
     // IV bytes 0 to 7 read little-endian: 0x07060504030201a0.
-    EXPECT_TRUE(logged("PRCryptoPlugin::decrypt, playready content decryption, iVet = "
-                       "506097522914230688",
-                       ANDROID_LOG_VERBOSE));
+    EXPECT_TRUE(
+        logged("PRCryptoPlugin::decrypt, playready content decryption, iVet = "
+               "506097522914230688",
+               ANDROID_LOG_VERBOSE));
     EXPECT_EQ(peer.isClearVideo(), 0);
 }
 

@@ -63,8 +63,7 @@ TEST_P(FactoryTest, UnsupportedSchemeLeavesAHeldPluginAlone) {
     EXPECT_EQ(plugin, held.get());
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(log.texts(), (std::vector<std::string>{
-                               "createPlugin() start",
-                               "CryptoPlugin uuid = 0X1000000000000000",
+                               "createPlugin() start", "CryptoPlugin uuid = 0X1000000000000000",
                                "Wrong Playready UUID or Playready system UUID"}));
     EXPECT_TRUE(logged("Wrong Playready UUID or Playready system UUID", ANDROID_LOG_ERROR));
 }
@@ -94,9 +93,10 @@ TEST_P(FactoryTest, FailedConstructionIsDestroyedAndReported) {
     CryptoPlugin *plugin = nullptr;
     EXPECT_EQ(factory->createPlugin(kSystemId, nullptr, 0, &plugin), -19);
     EXPECT_EQ(plugin, nullptr);
-    EXPECT_TRUE(logged("PRCryptoPlugin::PRCryptoPlugin, playready_initialize() failed and nret = "
-                       "-2147164499",
-                       ANDROID_LOG_ERROR));
+    EXPECT_TRUE(
+        logged("PRCryptoPlugin::PRCryptoPlugin, playready_initialize() failed and nret = "
+               "-2147164499",
+               ANDROID_LOG_ERROR));
     EXPECT_TRUE(logged("PRCryptoPlugin::~PRCryptoPlugin", ANDROID_LOG_DEBUG));
 }
 

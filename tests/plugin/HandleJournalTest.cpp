@@ -77,7 +77,8 @@ TEST_F(HandleJournalTest, WmdrmSampleReceivesTheDecryptContextAndZeroIvs) {
     swtrusted::clearJournal();
 
     const SubSamples layout = {{16, 32}, {4, 12}};
-    decrypt(*plugin, false, kKid.data(), layout, src.data(), dst.data(), CryptoPlugin::kMode_AES_WV);
+    decrypt(*plugin, false, kKid.data(), layout, src.data(), dst.data(),
+            CryptoPlugin::kMode_AES_WV);
     const auto prepared = callsOf("playready_reader_initdecrypt");
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_EQ(prepared[0].args[0], context);

@@ -70,10 +70,10 @@ TEST_F(InitDataFieldsTest, ScannerCases) {
 
 TEST_F(InitDataFieldsTest, ScannerLogsItsSteps) {
     extract(ascii("<a>xy</a>"), "<a>", "</a>", false);
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"extractXmlField, dataSize = 9",
-                                                     "extractXmlField  found head tag",
-                                                     "extractXmlField  found tail tag",
-                                                     "extractXmlField, *bufferSize = 2"}));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{
+                  "extractXmlField, dataSize = 9", "extractXmlField  found head tag",
+                  "extractXmlField  found tail tag", "extractXmlField, *bufferSize = 2"}));
     EXPECT_EQ(log.count("extractXmlField  found head tag", ANDROID_LOG_ERROR), 1u);
     log.clear();
     extract(ascii("nothing"), "<a>", "</a>", false);
@@ -179,7 +179,8 @@ TEST_F(FindingsTest, FourByteFormLogsItsValue) {
     android::PRCryptoPlugin plugin(nullptr, 1);
     const Bytes data = {0x12, 0x34, 0x56, 0x0a};
     plugin.openSession(data.data(), data.size());
-    EXPECT_TRUE(logged("PRCryptoPlugin::openSession temp_sessionId = 173421586", ANDROID_LOG_DEBUG));
+    EXPECT_TRUE(
+        logged("PRCryptoPlugin::openSession temp_sessionId = 173421586", ANDROID_LOG_DEBUG));
     EXPECT_TRUE(logged("PRCryptoPlugin::openSession sessionId = 10", ANDROID_LOG_DEBUG));
 }
 

@@ -13,9 +13,9 @@ TEST_F(LifecycleTest, NoInitDataOpensOneApplicationContext) {
     EXPECT_EQ(plugin->initCheck(), 0);
     EXPECT_EQ(calls(), std::vector<std::string>{"playready_initialize"});
     EXPECT_TRUE(swtrusted::isAppContextLive(peer.appContextId()));
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"PRCryptoPlugin::PRCryptoPlugin() start",
-                                                     "PRCryptoPlugin version = 0x3",
-                                                     "data size = 0"}));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{"PRCryptoPlugin::PRCryptoPlugin() start",
+                                        "PRCryptoPlugin version = 0x3", "data size = 0"}));
     for (int i = 0; i < android::PRCryptoPlugin::kDctSlotCount; ++i) {
         EXPECT_EQ(peer.slot(i).inUse, 0u);
     }
@@ -45,8 +45,9 @@ TEST_F(LifecycleTest, DataWithSizeZeroFailsTheOpen) {
     const uint8_t byte = 0;
     android::PRCryptoPlugin plugin(&byte, 0);
     EXPECT_EQ(plugin.initCheck(), -19);
-    EXPECT_TRUE(logged("PRCryptoPlugin::PRCryptoPlugin, openSession() failed and nret = -2147024809",
-                       ANDROID_LOG_ERROR));
+    EXPECT_TRUE(
+        logged("PRCryptoPlugin::PRCryptoPlugin, openSession() failed and nret = -2147024809",
+               ANDROID_LOG_ERROR));
 }
 
 TEST_F(LifecycleTest, FailedBindAfterFreshContextKeepsInitCheckZero) {

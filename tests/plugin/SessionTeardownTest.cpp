@@ -54,9 +54,10 @@ TEST_F(SessionTeardownTest, EmptyTableReleasesTheApplicationContextOnce) {
     ASSERT_EQ(verbose.size(), 20u);
     EXPECT_EQ(verbose.front(), "Slot #0 is not in use.");
     EXPECT_EQ(verbose.back(), "Slot #19 is not in use.");
-    EXPECT_EQ(log.texts(ANDROID_LOG_DEBUG),
-              (std::vector<std::string>{"PRCryptoPlugin::closeSession",
-                                        "PRCryptoPlugin::closeSession playready_uninitialize finished"}));
+    EXPECT_EQ(
+        log.texts(ANDROID_LOG_DEBUG),
+        (std::vector<std::string>{"PRCryptoPlugin::closeSession",
+                                  "PRCryptoPlugin::closeSession playready_uninitialize finished"}));
     EXPECT_EQ(swtrusted::liveAppContexts(), 0u);
     EXPECT_EQ(plugin->initCheck(), -19);
 }
@@ -79,9 +80,9 @@ TEST_F(SessionTeardownTest, SlotsReleaseWithTheApplicationContextOnlyOnce) {
     EXPECT_TRUE(logged("PRCryptoPlugin::closeSession, appContextId = " + std::to_string(app) +
                            ", DCT_ID_temp = " + std::to_string(a),
                        ANDROID_LOG_DEBUG));
-    EXPECT_TRUE(logged("PRCryptoPlugin::closeSession, appContextId = 0, DCT_ID_temp = " +
-                           std::to_string(b),
-                       ANDROID_LOG_DEBUG));
+    EXPECT_TRUE(
+        logged("PRCryptoPlugin::closeSession, appContextId = 0, DCT_ID_temp = " + std::to_string(b),
+               ANDROID_LOG_DEBUG));
     for (int i = 0; i < PRCryptoPlugin::kDctSlotCount; ++i) {
         EXPECT_EQ(peer.slot(i).inUse, 0u);
         EXPECT_EQ(peer.slot(i).decryptContextId, 0u);

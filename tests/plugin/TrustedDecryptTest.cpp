@@ -50,7 +50,8 @@ TEST_P(TrustedDecryptTest, LargeVideoIsHandedOverInChunks) {
     const Case cases[] = {
         {2048000, {{2048000, 0}}, {}},
         {2048001, {{2048000, 0}, {1, 2048000}}, {1, -2047999}},
-        {4096000 + 777, {{2048000, 0}, {2048000, 2048000}, {777, 4096000}},
+        {4096000 + 777,
+         {{2048000, 0}, {2048000, 2048000}, {777, 4096000}},
          {2048777, 777, -2047223}},
     };
     for (const Case &c : cases) {
@@ -162,7 +163,8 @@ TEST_P(TrustedDecryptTest, FailedChunkEndsTheSample) {
         ASSERT_EQ(made.size(), c.recordLengths.size());
         for (size_t k = 0; k < made.size(); ++k) {
             EXPECT_EQ(made[k].first, c.recordLengths[k]);
-            EXPECT_EQ(made[k].second, reinterpret_cast<uintptr_t>(dst) + k * (c.secure ? 2048000 : 49152));
+            EXPECT_EQ(made[k].second,
+                      reinterpret_cast<uintptr_t>(dst) + k * (c.secure ? 2048000 : 49152));
         }
         if (verboseLinesOn()) {
             EXPECT_EQ(leftLens(), c.leftLens);
@@ -172,11 +174,12 @@ TEST_P(TrustedDecryptTest, FailedChunkEndsTheSample) {
         }
         const std::string failed = c.secure ? "operate:: the playready_reader_decrypt failed"
                                             : "operate:: the playready_decrypt_audio failed";
-        EXPECT_TRUE(logged(failed + " and returns = " +
-                               std::to_string(swtrusted::kStatusCipherFailure),
-                           ANDROID_LOG_ERROR));
-        EXPECT_FALSE(logged(c.secure ? "operate:: the playready_reader_decrypt succeeds, and returns = 0"
-                                     : "operate:: the playready_decrypt_audio succeeds, and returns = 0",
+        EXPECT_TRUE(
+            logged(failed + " and returns = " + std::to_string(swtrusted::kStatusCipherFailure),
+                   ANDROID_LOG_ERROR));
+        EXPECT_FALSE(logged(c.secure
+                                ? "operate:: the playready_reader_decrypt succeeds, and returns = 0"
+                                : "operate:: the playready_decrypt_audio succeeds, and returns = 0",
                             ANDROID_LOG_VERBOSE));
         swtrusted::clearForcedStatuses();
     }
@@ -311,8 +314,8 @@ TEST_P(TrustedDecryptTest, TableFullRefusesTheTwentyFirstKeyId) {
     addLicence(21);
     swtrusted::clearJournal();
     EXPECT_EQ(decrypt(false, numberedKid(21), layout, src, dst.data()), -1000);
-    EXPECT_TRUE(logged("PRCryptoPlugin::operate, Failed to get empty DCT slot = -1",
-                       ANDROID_LOG_ERROR));
+    EXPECT_TRUE(
+        logged("PRCryptoPlugin::operate, Failed to get empty DCT slot = -1", ANDROID_LOG_ERROR));
     EXPECT_TRUE(calls().empty());
 }
 

@@ -21,8 +21,8 @@ public:
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         const size_t room = (mSize + page - 1) / page * page;
         mLength = room + page;
-        void *mapping = mmap(nullptr, mLength, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *mapping =
+            mmap(nullptr, mLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED) {
             throw std::runtime_error("no mapping for guarded bytes");
         }

@@ -63,7 +63,8 @@ std::string wrmHeaderXml(const std::string &version, const Uuid &kid) {
                "\"></KID></KIDS></PROTECTINFO>";
     }
     return "<WRMHEADER xmlns=\"http://schemas.microsoft.com/DRM/2007/03/PlayReadyHeader\" "
-           "version=\"" + version + "\"><DATA>" + body +
+           "version=\"" +
+           version + "\"><DATA>" + body +
            "<CUSTOMATTRIBUTES><IIS_DRM_VERSION>8.1</IIS_DRM_VERSION></CUSTOMATTRIBUTES>"
            "</DATA></WRMHEADER>";
 }

@@ -23,8 +23,7 @@ std::vector<uint8_t> savedHeader(android::CryptoPlugin &plugin) {
                : std::vector<uint8_t>();
 }
 
-const PluginInsight kInsight = {isLocked, initCheck, appContextId, firstRecordLength,
-                                savedHeader};
+const PluginInsight kInsight = {isLocked, initCheck, appContextId, firstRecordLength, savedHeader};
 
 }  // namespace
 

@@ -37,8 +37,7 @@ bool PluginDoorTest::loggedVerbose(const std::string &text) const {
                             : hostlog::droppedLines() == mDroppedAtStart;
 }
 
-std::unique_ptr<android::CryptoPlugin> PluginDoorTest::makePlugin(const void *data,
-                                                                  unsigned size) {
+std::unique_ptr<android::CryptoPlugin> PluginDoorTest::makePlugin(const void *data, unsigned size) {
     android::CryptoPlugin *plugin = nullptr;
     const android::status_t status = factory->createPlugin(kPlayReadySystemId, data, size, &plugin);
     if (status != android::OK || plugin == nullptr) {

@@ -5,8 +5,8 @@
 namespace testdata {
 
 std::unique_ptr<android::PRCryptoPlugin> PluginTest::makePlugin(const Bytes &initData) {
-    return std::make_unique<android::PRCryptoPlugin>(
-        initData.empty() ? nullptr : initData.data(), static_cast<unsigned>(initData.size()));
+    return std::make_unique<android::PRCryptoPlugin>(initData.empty() ? nullptr : initData.data(),
+                                                     static_cast<unsigned>(initData.size()));
 }
 
 std::unique_ptr<android::PRCryptoPlugin> PluginTest::makeBoundPlugin() {

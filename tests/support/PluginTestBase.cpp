@@ -17,8 +17,7 @@ Key numberedKey(int n) {
     return key;
 }
 
-SecureBuffer::SecureBuffer(size_t size)
-    : mReference(swtrusted::allocateSecureBuffer(size)) {
+SecureBuffer::SecureBuffer(size_t size) : mReference(swtrusted::allocateSecureBuffer(size)) {
     if (mReference == nullptr) {
         throw std::runtime_error("no secure buffer");
     }

@@ -12,14 +12,22 @@ namespace {
 
 int levelFromLetter(char letter) {
     switch (std::toupper(static_cast<unsigned char>(letter))) {
-        case 'V': return ANDROID_LOG_VERBOSE;
-        case 'D': return ANDROID_LOG_DEBUG;
-        case 'I': return ANDROID_LOG_INFO;
-        case 'W': return ANDROID_LOG_WARN;
-        case 'E': return ANDROID_LOG_ERROR;
-        case 'F': return ANDROID_LOG_FATAL;
-        case 'S': return ANDROID_LOG_SILENT;
-        default: return -1;
+        case 'V':
+            return ANDROID_LOG_VERBOSE;
+        case 'D':
+            return ANDROID_LOG_DEBUG;
+        case 'I':
+            return ANDROID_LOG_INFO;
+        case 'W':
+            return ANDROID_LOG_WARN;
+        case 'E':
+            return ANDROID_LOG_ERROR;
+        case 'F':
+            return ANDROID_LOG_FATAL;
+        case 'S':
+            return ANDROID_LOG_SILENT;
+        default:
+            return -1;
     }
 }
 
@@ -37,8 +45,6 @@ int parseLogLevel(const char *text, int fallback) {
     return level < 0 ? fallback : level;
 }
 
-int initialMinPriority() {
-    return parseLogLevel(std::getenv("PR_LOG_LEVEL"), ANDROID_LOG_DEBUG);
-}
+int initialMinPriority() { return parseLogLevel(std::getenv("PR_LOG_LEVEL"), ANDROID_LOG_DEBUG); }
 
 }  // namespace hostlog

@@ -46,10 +46,9 @@ size_t liveDecryptContexts() {
 }
 
 bool isAppContextLive(uint32_t appContextId) {
-    return withState(
-        [&](ClientState &state) {
-            return appContextId != 0 && state.handles.findApp(appContextId) != nullptr;
-        });
+    return withState([&](ClientState &state) {
+        return appContextId != 0 && state.handles.findApp(appContextId) != nullptr;
+    });
 }
 
 bool isDecryptContextLive(uint32_t decryptContextId) {

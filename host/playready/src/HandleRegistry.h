@@ -30,10 +30,10 @@ struct ChunkTrail {
     bool video = false;           // of playready_reader_decrypt (else _audio)
     const void *table = nullptr;  // the table's address and record count
     uint8_t count = 0;
-    const uint8_t *in = nullptr;  // video: the sample's source
-    uintptr_t nextOut = 0;        // the destination the next chunk must name
-    uint64_t nextBegin = 0;       // the sample offset the next chunk starts at
-    uint64_t firstLength = 0;     // record 0's encrypted length in the sample
+    const uint8_t *in = nullptr;                    // video: the sample's source
+    uintptr_t nextOut = 0;                          // the destination the next chunk must name
+    uint64_t nextBegin = 0;                         // the sample offset the next chunk starts at
+    uint64_t firstLength = 0;                       // record 0's encrypted length in the sample
     std::array<uint8_t, kMaxTableBytes> records{};  // the table as last handed over
 };
 
@@ -70,7 +70,7 @@ public:
 private:
     static uint32_t nextHandle(uint32_t base, uint32_t *last);
 
-    uint32_t mLastApp = 0;      // issued so far, within the kind's range
+    uint32_t mLastApp = 0;  // issued so far, within the kind's range
     uint32_t mLastDecrypt = 0;
     AppContext mDefaultApp;
     std::map<uint32_t, AppContext> mApps;

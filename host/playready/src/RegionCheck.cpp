@@ -12,8 +12,8 @@ namespace swtrusted {
 #ifdef SWTRUSTED_ASAN
 
 // Not inlined, so that the report's frames start in the client.
-__attribute__((noinline)) void checkRangeForLibcrypto(const void *begin, size_t size,
-                                                      bool isWrite, const char *what) {
+__attribute__((noinline)) void checkRangeForLibcrypto(const void *begin, size_t size, bool isWrite,
+                                                      const char *what) {
     if (size == 0) {
         return;
     }

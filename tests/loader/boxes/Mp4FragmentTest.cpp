@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "BoxBytes.h"
 #include "boxes/Mp4Fragment.h"
 #include "boxes/SampleEncryption.h"
-#include "BoxBytes.h"
 
 namespace prplay {
 namespace {

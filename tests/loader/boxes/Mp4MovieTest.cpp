@@ -6,8 +6,8 @@
 #include <string>
 
 #include "BoxBytes.h"
-#include "playready_system_id.h"
 #include "boxes/Mp4Movie.h"
+#include "playready_system_id.h"
 
 namespace prplay {
 namespace {
@@ -279,9 +279,9 @@ TEST(Mp4MovieTest, KeepsThePsshBoxesThatRead) {
     const Bytes first = {'f', 'i', 'r', 's', 't'};
     const Bytes second = {'s', 'e', 'c', 'o', 'n', 'd'};
     Movie movie;
-    movie.bytes = box("moov", {pssh(kWidevine, first, 5), box("trak", {}),
-                               pssh(kPlayReadySystemId, first, 6),
-                               pssh(kPlayReadySystemId, second, 6)});
+    movie.bytes =
+        box("moov", {pssh(kWidevine, first, 5), box("trak", {}), pssh(kPlayReadySystemId, first, 6),
+                     pssh(kPlayReadySystemId, second, 6)});
     std::string problem;
     ASSERT_TRUE(readMovie(&movie, &problem)) << problem;
     ASSERT_EQ(movie.pssh.size(), 2u);

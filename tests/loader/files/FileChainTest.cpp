@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "files/FileChain.h"
 #include "ScratchFolderTest.h"
+#include "files/FileChain.h"
 
 namespace prplay {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "files/InputFile.h"
 #include "ScratchFolderTest.h"
+#include "files/InputFile.h"
 
 namespace prplay {
 namespace {

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "files/PlannedFile.h"
 #include "ScratchFolderTest.h"
+#include "files/PlannedFile.h"
 
 namespace prplay {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolderTest.h"
 #include "files/FileChain.h"
 #include "manifest/Manifest.h"
-#include "ScratchFolderTest.h"
 
 namespace prplay {
 namespace {

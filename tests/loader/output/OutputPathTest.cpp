@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "output/OutputPath.h"
 #include "ScratchFolderTest.h"
+#include "output/OutputPath.h"
 
 namespace prplay {
 namespace {

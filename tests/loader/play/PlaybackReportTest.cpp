@@ -43,7 +43,8 @@ TEST(PlaybackReportTest, StatusesAreNamedNeverCounted) {
     report.record(0, true, 10387, outcome(SampleOutcome::kFailed, android::ERROR_DRM_DECRYPT));
     report.record(0, true, 10387, outcome(SampleOutcome::kFailed, android::ERROR_DRM_DECRYPT));
     report.record(0, true, 9000, outcome(SampleOutcome::kFailed, 4000));
-    report.record(0, true, 9000, outcome(SampleOutcome::kUndecryptable, 0, "encryption scheme cbcs"));
+    report.record(0, true, 9000,
+                  outcome(SampleOutcome::kUndecryptable, 0, "encryption scheme cbcs"));
     const std::string statuses = lineStarting(summaryOf(report), "statuses:");
     EXPECT_EQ(statuses,
               "statuses: ERROR_DRM_DECRYPT (-2005) x2, ok x1, undecryptable: encryption scheme "
@@ -73,12 +74,14 @@ TEST(PlaybackReportTest, ProblemsNameWhereTheirFirstSampleLies) {
     ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
     ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
     std::fclose(out);
-    EXPECT_STREQ(line, "prplay: track 0, sample 3 (at seg_2.m4s: byte 808): 1 sample not decrypted: "
-                       "decrypt answered -2005 (0xfffff82b)\n");
+    EXPECT_STREQ(line,
+                 "prplay: track 0, sample 3 (at seg_2.m4s: byte 808): 1 sample not decrypted: "
+                 "decrypt answered -2005 (0xfffff82b)\n");
 }
 
 TEST(PlaybackReportTest, ProtectedTracksShowTheirClearLeadApart) {
-    PlaybackReport report({Track{0, "video/avc", true, "h264"}, Track{1, "audio/mp4a-latm", false, "aac"}});
+    PlaybackReport report(
+        {Track{0, "video/avc", true, "h264"}, Track{1, "audio/mp4a-latm", false, "aac"}});
     for (int i = 0; i < 3; ++i) {
         report.record(0, false, 100, outcome(SampleOutcome::kClear));
         report.record(1, false, 10, outcome(SampleOutcome::kClear));
@@ -97,8 +100,8 @@ TEST(PlaybackReportTest, ProtectedTracksShowTheirClearLeadApart) {
     EXPECT_EQ(values[2], 0u);  // clear
     EXPECT_EQ(values[3], 3u);  // clear lead
     EXPECT_EQ(values[5], 1u);  // normal
-    ASSERT_EQ(std::sscanf(lineStarting(text, "1 ").c_str(), "%*d %31s %llu %llu %llu %llu",
-                          type, &values[0], &values[1], &values[2], &values[3]),
+    ASSERT_EQ(std::sscanf(lineStarting(text, "1 ").c_str(), "%*d %31s %llu %llu %llu %llu", type,
+                          &values[0], &values[1], &values[2], &values[3]),
               5);
     EXPECT_EQ(values[2], 3u);
     EXPECT_EQ(values[3], 0u);
@@ -107,7 +110,8 @@ TEST(PlaybackReportTest, ProtectedTracksShowTheirClearLeadApart) {
 // A track whose decrypted samples do not decode (a wrong key) is failed in
 // the table and its statuses, not "ok".
 TEST(PlaybackReportTest, SamplesThatDoNotDecodeShowAsFailed) {
-    PlaybackReport report({Track{0, "video/avc", true, "h264"}, Track{1, "audio/mp4a-latm", false, "aac"}});
+    PlaybackReport report(
+        {Track{0, "video/avc", true, "h264"}, Track{1, "audio/mp4a-latm", false, "aac"}});
     for (int i = 0; i < 4; ++i) {
         report.record(0, true, 100, outcome(SampleOutcome::kDecrypted, 100));
     }
@@ -116,8 +120,8 @@ TEST(PlaybackReportTest, SamplesThatDoNotDecodeShowAsFailed) {
     const std::string text = summaryOf(report);
     EXPECT_EQ(lineStarting(text, "statuses:"), "statuses: does not decode: wrong key? x4, ok x1");
     unsigned long long failed = 0;
-    ASSERT_EQ(std::sscanf(lineStarting(text, "0 ").c_str(),
-                          "%*d %*s %*u %*u %*u %*u %*u %*u %llu", &failed),
+    ASSERT_EQ(std::sscanf(lineStarting(text, "0 ").c_str(), "%*d %*s %*u %*u %*u %*u %*u %*u %llu",
+                          &failed),
               1);
     EXPECT_EQ(failed, 4u);
 }

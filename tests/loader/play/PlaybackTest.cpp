@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "PluginFixture.h"
 #include "boxes/SampleEncryption.h"
 #include "input/Mp4Input.h"
 #include "output/Mp4Output.h"
@@ -16,7 +17,6 @@ extern "C" {
 #include "play/PlayReadyHeader.h"
 #include "play/PlaybackReport.h"
 #include "play/Player.h"
-#include "PluginFixture.h"
 #include "play/SampleDecryptor.h"
 #include "play/TrackLayout.h"
 
@@ -89,17 +89,16 @@ protected:
         // One directory per process: CTest runs the tests in parallel.
         directory = ::testing::TempDir() + "prplay-playback-" + std::to_string(getpid()) + "/";
         const std::string make =
-            "mkdir -p " + directory + " && cd " + directory + " && " FFMPEG_PATH
+            "mkdir -p " + directory + " && cd " + directory +
+            " && " FFMPEG_PATH
             " -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine -t 2"
             " -c:v libx264 -g 10 -c:a aac clear.mp4 && " FFMPEG_PATH
             " -v error -y -i clear.mp4 -map 0 -c copy -encryption_scheme cenc-aes-ctr"
-            " -encryption_key " + std::string(kFileKey) + " -encryption_kid " + kFileKid +
-            " cenc.mp4";
+            " -encryption_key " +
+            std::string(kFileKey) + " -encryption_kid " + kFileKid + " cenc.mp4";
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
-    static void TearDownTestSuite() {
-        std::system(("rm -rf " + directory).c_str());
-    }
+    static void TearDownTestSuite() { std::system(("rm -rf " + directory).c_str()); }
     static std::string directory;
 };
 

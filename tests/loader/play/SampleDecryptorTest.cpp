@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PluginFixture.h"
 #include "boxes/SampleEncryption.h"
 #include "play/PlayReadyHeader.h"
-#include "PluginFixture.h"
 
 namespace testdata {
 namespace {
@@ -34,13 +34,15 @@ protected:
 TEST_F(SampleDecryptorTest, DecryptsWholeSamplesAndSubsamples) {
     for (bool secure : {false, true}) {
         for (bool whole : {true, false}) {
-            SCOPED_TRACE(std::string(secure ? "secure" : "normal") + (whole ? " whole" : " subsamples"));
+            SCOPED_TRACE(std::string(secure ? "secure" : "normal") +
+                         (whole ? " whole" : " subsamples"));
             encryption.subSamples.clear();
             if (!whole) {
                 encryption.subSamples = {{7, 300}, {2, 91}};
             }
             const std::vector<android::CryptoPlugin::SubSample> layout =
-                whole ? std::vector<android::CryptoPlugin::SubSample>{{0, 400}} : encryption.subSamples;
+                whole ? std::vector<android::CryptoPlugin::SubSample>{{0, 400}}
+                      : encryption.subSamples;
             const Bytes plain = patternBytes(400, secure ? 1 : 2);
             const Bytes src = cencTransform(kKey, encryption.iv, layout, plain);
             Bytes out(400);

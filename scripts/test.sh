@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The whole test run: host debug build with warnings as errors, clang-tidy,
-# the 32-bit ARM build under qemu, the address/undefined sanitizers over the
-# whole suite and the thread sanitizer over the concurrency tests; a smoke
-# run of the benchmarks and of the fuzz targets.
+# The whole test run: host debug build with warnings as errors, clang-format
+# and clang-tidy, the 32-bit ARM build under qemu, the address/undefined
+# sanitizers over the whole suite and the thread sanitizer over the
+# concurrency tests; a smoke run of the benchmarks and of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,9 +51,13 @@ build_and_test() {
 
 build_and_test host-debug
 
+stage "clang-format"
+# Every C++ file as .clang-format writes it.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 stage "clang-tidy"
 # The per-file "N warnings generated" counts are system-header noise.
-find plugin session decrypt util -name '*.cpp' -print0 | sort -z |
+find plugin session decrypt util loader -name '*.cpp' -print0 | sort -z |
     xargs -0 -n 4 -P "$jobs" clang-tidy -p build/host-debug --quiet --warnings-as-errors='*' 2>&1 |
     { grep -v '^[0-9]* warnings generated\.$' || true; }
 

@@ -33,11 +33,7 @@ uint64_t tableEntry(const std::vector<uint8_t> &bytes, const TableView &table, u
     }
     const size_t at =
         table.offset + (static_cast<size_t>(index) * table.fields + field) * table.width;
-    uint64_t value = 0;
-    for (uint32_t i = 0; i < table.width; ++i) {
-        value = value << 8 | bytes[at + i];
-    }
-    return value;
+    return ByteCursor(bytes.data() + at, table.width).uN(table.width);
 }
 
 }  // namespace prplay

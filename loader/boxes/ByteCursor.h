@@ -21,6 +21,8 @@ public:
     uint64_t u64() { return take(8); }
     // 64 bits for version 1 of a box, else 32.
     uint64_t sized(bool wide) { return wide ? u64() : u32(); }
+    // A field of `count` bytes, 1 to 8, as a table of fields of one width holds.
+    uint64_t uN(size_t count) { return take(count); }
     void bytes(uint8_t *out, size_t count) {
         if (!has(count)) {
             std::memset(out, 0, count);

@@ -1,12 +1,12 @@
 // The output's temporary file: the target keeps what it had until the
 // commit, the replaced file's permissions carry over, and whatever does
 // not commit leaves nothing behind.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -22,14 +22,9 @@ protected:
 
     std::set<std::string> names() const {
         std::set<std::string> found;
-        DIR *folder = opendir(directory.c_str());
-        for (dirent *entry; (entry = readdir(folder)) != nullptr;) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                found.insert(name);
-            }
+        for (const auto &entry : std::filesystem::directory_iterator(directory)) {
+            found.insert(entry.path().filename().string());
         }
-        closedir(folder);
         return found;
     }
 

@@ -41,7 +41,9 @@ root=$(pwd -P)
     -sc_threshold 0 -pix_fmt yuv420p -c:a aac -b:a 32k -shortest source.mp4 || exit 1
 # package DIR VIDEO_KEY AUDIO_KEY "STREAM..." [FLAG...]: the source's
 # streams packaged in DIR as DASH and HLS in 1 s segments, video under
-# $vkid with VIDEO_KEY and audio under $akid with AUDIO_KEY.
+# $vkid with VIDEO_KEY and audio under $akid with AUDIO_KEY. The IVs start
+# from one fixed value, not a random one: the samples a row decrypts with
+# wrong IVs then decode, or fail to, the same way on every run.
 package() {
     local dir=$1 video_key=$2 audio_key=$3 names=$4 s label inputs=()
     shift 4
@@ -51,7 +53,7 @@ package() {
     done
     "$packager" "${inputs[@]}" --enable_raw_key_encryption --protection_systems PlayReady \
         --keys "label=VID:key_id=$vkid:key=$video_key,label=AUD:key_id=$akid:key=$audio_key" \
-        --segment_duration 1 --clear_lead 0 --mpd_output "$dir/manifest.mpd" \
+        --iv 5ca1ab1e0ddba115 --segment_duration 1 --clear_lead 0 --mpd_output "$dir/manifest.mpd" \
         --hls_master_playlist_output "$dir/manifest.m3u8" "$@" >/dev/null 2>&1
 }
 package package "$vkey" "$akey" "video audio" || exit 1

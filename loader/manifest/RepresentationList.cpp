@@ -1,11 +1,8 @@
 #include "manifest/RepresentationList.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
-#include "files/PositionalRead.h"
+#include "files/FileChain.h"
 #include "manifest/SegmentIndex.h"
 
 namespace prplay {
@@ -33,23 +30,17 @@ bool countSegments(const Representation &representation, uint64_t *count) {
         *count = representation.pieces.empty() ? 0 : representation.pieces.size() - 1;
         return true;
     }
-    const FilePiece &piece = representation.pieces.front();
-    const int fd = open(piece.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    // Read as playing reads it: only the file the plan found, its range
+    // inside it.
+    std::string error;
+    std::unique_ptr<FileChain> file = FileChain::open({representation.pieces.front()}, &error);
+    if (file == nullptr) {
         return false;
     }
-    const off_t length = lseek(fd, 0, SEEK_END);
-    const uint64_t start = piece.offset;
-    const uint64_t size = piece.size >= 0 ? static_cast<uint64_t>(piece.size)
-                          : length > static_cast<off_t>(start)
-                              ? static_cast<uint64_t>(length) - start
-                              : 0;
-    const ReadAt read = [fd, start](uint64_t offset, uint8_t *out, size_t count) {
-        return readFullyAt(fd, start + offset, out, count);
+    const ReadAt read = [&file](uint64_t offset, uint8_t *out, size_t size) {
+        return file->readAt(offset, out, size);
     };
-    const bool counted = countIndexedSegments(read, size, count);
-    close(fd);
-    return counted;
+    return countIndexedSegments(read, static_cast<uint64_t>(file->size()), count);
 }
 
 // The key ID column: "?" unread, "-" clear.

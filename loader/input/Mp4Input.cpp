@@ -256,7 +256,10 @@ bool Mp4Input::readPacket(AVPacket *packet, std::string *error) {
 bool Mp4Input::demuxUntilReady() {
     while (!mDemuxed) {
         const int result = av_read_frame(mContext, mScratch);
-        mBytes->release(oldestNeeded(*mBoxWalk));
+        // Only a stream keeps what it read, for the walk to read again.
+        if (mLayout == InputLayout::kStream) {
+            mBytes->release(oldestNeeded(*mBoxWalk));
+        }
         // A segment that shrank or changed since the chain opened: what
         // was read of it is not played.
         const std::string failure = mBytes->failure();

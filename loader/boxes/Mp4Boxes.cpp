@@ -12,13 +12,10 @@ namespace prplay {
 
 namespace {
 
-bool isType(const Mp4Box &box, const char *type) {
-    return box.type == ByteCursor(reinterpret_cast<const uint8_t *>(type), 4).u32();
-}
-
 // Deeper than any real file nests them.
 constexpr int kMaxDepth = 8;
-const char *const kCountingBoxes[] = {"senc", "trun", "stsz", "stz2", "saiz"};
+constexpr uint32_t kCountingBoxes[] = {boxType("senc"), boxType("trun"), boxType("stsz"),
+                                       boxType("stz2"), boxType("saiz")};
 
 // The sample count of a counting box, read from the first bytes of its
 // payload as the box's own reader reads it. False when the box is too
@@ -72,12 +69,12 @@ bool countSamples(const ReadAt &read, uint64_t offset, uint64_t end, int depth, 
         }
         for (size_t kind = 0; kind < std::size(kCountingBoxes); ++kind) {
             uint64_t count = 0;
-            if (!isType(box, kCountingBoxes[kind]) || !declaredCount(read, box, &count)) {
+            if (box.type != kCountingBoxes[kind] || !declaredCount(read, box, &count)) {
                 continue;
             }
             totals[kind] += count;
             if (totals[kind] > fileSize) {
-                *why = std::string("its ") + kCountingBoxes[kind] + " boxes declare " +
+                *why = "its " + boxTypeName(kCountingBoxes[kind]) + " boxes declare " +
                        std::to_string(totals[kind]) + " samples, more than the file's " +
                        std::to_string(fileSize) + " bytes";
                 return false;
